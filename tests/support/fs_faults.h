@@ -1,5 +1,6 @@
 // Making the score file's file-system calls fail on demand, through its seam. One implementation
-// per platform (fs_faults_posix.cpp, fs_faults_windows.cpp), over the seam's table of calls.
+// per platform (fs_faults_posix.cpp, fs_faults_windows.cpp), over the seam's table of calls as it
+// stands when the faults begin: the system's, or a recorder's (fs_record.h), which it then calls.
 #pragma once
 
 #include <cerrno>
@@ -29,7 +30,8 @@ struct fs_faults
 // The errors are given as errno values; on Windows each stands for the system's own error of
 // that kind (EIO a write fault, ENOSPC a full disk, EACCES access denied).
 
-// Routes every call of score_fs through `faults` while it lives; the system's calls after.
+// Routes every call of the seam through `faults` while it lives; the table that was in place
+// before afterwards.
 class fs_fault_scope
 {
 public:

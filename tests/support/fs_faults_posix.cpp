@@ -11,6 +11,7 @@
 namespace {
 
 fs_faults* active = nullptr;
+score_fs_calls next; // the table in place when the scope began: the system's, or a recorder's
 std::set<int> full_disk_fds;
 
 bool fails()
@@ -43,7 +44,7 @@ int f_open(const char* path, int flags, mode_t mode)
 {
     if (fails() || ((flags & O_CREAT) != 0 && refused()))
         return made(-1);
-    const int fd = score_fs_system.open(path, flags, mode);
+    const int fd = next.open(path, flags, mode);
     if (fd >= 0 && !active->full_disk_path.empty() && active->full_disk_path == path)
         full_disk_fds.insert(fd);
     return made(fd);
@@ -57,54 +58,54 @@ ssize_t f_write(int fd, const void* bytes, size_t count)
         errno = ENOSPC;
         return made(-1);
     }
-    return made(score_fs_system.write(fd, bytes, count));
+    return made(next.write(fd, bytes, count));
 }
 
 int f_fsync(int fd)
 {
-    return made(fails() ? -1 : score_fs_system.fsync(fd));
+    return made(fails() ? -1 : next.fsync(fd));
 }
 
 int f_close(int fd)
 {
     full_disk_fds.erase(fd);
-    const int result = score_fs_system.close(fd); // a failed close still releases the fd
+    const int result = next.close(fd); // a failed close still releases the fd
     return made(fails() ? -1 : result);
 }
 
 int f_rename(const char* from, const char* to)
 {
-    return made(fails() || refused() ? -1 : score_fs_system.rename(from, to));
+    return made(fails() || refused() ? -1 : next.rename(from, to));
 }
 
 int f_unlink(const char* path)
 {
-    return made(fails() || refused() ? -1 : score_fs_system.unlink(path));
+    return made(fails() || refused() ? -1 : next.unlink(path));
 }
 
 int f_lstat(const char* path, struct stat* st)
 {
-    return made(fails() ? -1 : score_fs_system.lstat(path, st));
+    return made(fails() ? -1 : next.lstat(path, st));
 }
 
 ssize_t f_readlink(const char* path, char* buffer, size_t size)
 {
-    return made(fails() ? -1 : score_fs_system.readlink(path, buffer, size));
+    return made(fails() ? -1 : next.readlink(path, buffer, size));
 }
 
 int f_access(const char* path, int mode)
 {
-    return made(fails() ? -1 : score_fs_system.access(path, mode));
+    return made(fails() ? -1 : next.access(path, mode));
 }
 
 int f_fchmod(int fd, mode_t mode)
 {
-    return made(fails() ? -1 : score_fs_system.fchmod(fd, mode));
+    return made(fails() ? -1 : next.fchmod(fd, mode));
 }
 
 int f_ftruncate(int fd, off_t length)
 {
-    return made(fails() ? -1 : score_fs_system.ftruncate(fd, length));
+    return made(fails() ? -1 : next.ftruncate(fd, length));
 }
 
 int f_try_lock(const char* directory)
@@ -113,12 +114,12 @@ int f_try_lock(const char* directory)
         errno = active->lock_error;
         return -1;
     }
-    return score_fs_system.try_lock(directory);
+    return next.try_lock(directory);
 }
 
 void f_unlock(int fd)
 {
-    score_fs_system.unlock(fd);
+    next.unlock(fd);
 }
 
 } // namespace
@@ -126,6 +127,7 @@ void f_unlock(int fd)
 fs_fault_scope::fs_fault_scope(fs_faults& faults)
 {
     active = &faults;
+    next = score_fs;
     score_fs =
         score_fs_calls{f_open,     f_write,  f_fsync,  f_close,     f_rename,   f_unlink, f_lstat,
                        f_readlink, f_access, f_fchmod, f_ftruncate, f_try_lock, f_unlock};
@@ -133,7 +135,7 @@ fs_fault_scope::fs_fault_scope(fs_faults& faults)
 
 fs_fault_scope::~fs_fault_scope()
 {
-    score_fs = score_fs_system;
+    score_fs = next;
     active = nullptr;
     full_disk_fds.clear();
 }

@@ -12,6 +12,7 @@
 namespace {
 
 fs_faults* active = nullptr;
+score_win32_calls next; // the table in place when the scope began: the system's, or a recorder's
 std::wstring full_disk_path; // active->full_disk_path as the calls get it
 std::set<HANDLE> full_disk_handles;
 std::set<HANDLE> lock_handles; // the folder and the mutex the lock opens: not counted
@@ -58,7 +59,7 @@ HANDLE WINAPI f_create_file(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_
                             DWORD disposition, DWORD flags, HANDLE template_file)
 {
     if ((flags & FILE_FLAG_BACKUP_SEMANTICS) != 0) { // a folder: the lock's
-        HANDLE h = score_win32_system.create_file(path, access, share, security, disposition, flags,
+        HANDLE h = next.create_file(path, access, share, security, disposition, flags,
                                                   template_file);
         if (h != INVALID_HANDLE_VALUE)
             lock_handles.insert(h);
@@ -66,7 +67,7 @@ HANDLE WINAPI f_create_file(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_
     }
     if (fails() || (disposition == CREATE_NEW && refused()))
         return made(INVALID_HANDLE_VALUE);
-    HANDLE h = score_win32_system.create_file(path, access, share, security, disposition, flags,
+    HANDLE h = next.create_file(path, access, share, security, disposition, flags,
                                               template_file);
     if (h != INVALID_HANDLE_VALUE && !full_disk_path.empty() && full_disk_path == path)
         full_disk_handles.insert(h);
@@ -82,53 +83,53 @@ BOOL WINAPI f_write_file(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD writte
         SetLastError(ERROR_DISK_FULL);
         return made(FALSE);
     }
-    return made(score_win32_system.write_file(file, bytes, count, written, overlapped));
+    return made(next.write_file(file, bytes, count, written, overlapped));
 }
 
 BOOL WINAPI f_flush_file_buffers(HANDLE file)
 {
-    return made(fails() ? FALSE : score_win32_system.flush_file_buffers(file));
+    return made(fails() ? FALSE : next.flush_file_buffers(file));
 }
 
 BOOL WINAPI f_close_handle(HANDLE handle)
 {
     if (lock_handles.erase(handle) != 0)
-        return score_win32_system.close_handle(handle);
+        return next.close_handle(handle);
     full_disk_handles.erase(handle);
-    const BOOL result = score_win32_system.close_handle(handle); // closed even when it "fails"
+    const BOOL result = next.close_handle(handle); // closed even when it "fails"
     return made(fails() ? FALSE : result);
 }
 
 BOOL WINAPI f_move_file_ex(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
-    return made(fails() || refused() ? FALSE : score_win32_system.move_file_ex(from, to, flags));
+    return made(fails() || refused() ? FALSE : next.move_file_ex(from, to, flags));
 }
 
 BOOL WINAPI f_delete_file(LPCWSTR path)
 {
-    return made(fails() || refused() ? FALSE : score_win32_system.delete_file(path));
+    return made(fails() || refused() ? FALSE : next.delete_file(path));
 }
 
 DWORD WINAPI f_get_file_attributes(LPCWSTR path)
 {
-    return made(fails() ? INVALID_FILE_ATTRIBUTES : score_win32_system.get_file_attributes(path));
+    return made(fails() ? INVALID_FILE_ATTRIBUTES : next.get_file_attributes(path));
 }
 
 BOOL WINAPI f_get_file_attributes_ex(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID info)
 {
-    return made(fails() ? FALSE : score_win32_system.get_file_attributes_ex(path, level, info));
+    return made(fails() ? FALSE : next.get_file_attributes_ex(path, level, info));
 }
 
 BOOL WINAPI f_set_file_pointer_ex(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER moved,
                                   DWORD method)
 {
     return made(fails() ? FALSE
-                        : score_win32_system.set_file_pointer_ex(file, distance, moved, method));
+                        : next.set_file_pointer_ex(file, distance, moved, method));
 }
 
 BOOL WINAPI f_set_end_of_file(HANDLE file)
 {
-    return made(fails() ? FALSE : score_win32_system.set_end_of_file(file));
+    return made(fails() ? FALSE : next.set_end_of_file(file));
 }
 
 // A pause between two tries: counted apart, and not waited for.
@@ -144,7 +145,7 @@ HANDLE WINAPI f_create_mutex(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCWSTR
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    HANDLE mutex = score_win32_system.create_mutex(security, owned, name);
+    HANDLE mutex = next.create_mutex(security, owned, name);
     if (mutex != nullptr)
         lock_handles.insert(mutex);
     return mutex;
@@ -154,7 +155,7 @@ DWORD WINAPI f_wait_for_single_object(HANDLE handle, DWORD milliseconds)
 {
     if (active->lock_error == EWOULDBLOCK)
         return WAIT_TIMEOUT;
-    return score_win32_system.wait_for_single_object(handle, milliseconds);
+    return next.wait_for_single_object(handle, milliseconds);
 }
 
 } // namespace
@@ -163,7 +164,7 @@ fs_fault_scope::fs_fault_scope(fs_faults& faults)
 {
     active = &faults;
     full_disk_path = score_win32_path(faults.full_disk_path);
-    score_win32 = score_win32_system;
+    next = score_win32;
     score_win32.create_file = f_create_file;
     score_win32.write_file = f_write_file;
     score_win32.flush_file_buffers = f_flush_file_buffers;
@@ -181,7 +182,7 @@ fs_fault_scope::fs_fault_scope(fs_faults& faults)
 
 fs_fault_scope::~fs_fault_scope()
 {
-    score_win32 = score_win32_system;
+    score_win32 = next;
     active = nullptr;
     full_disk_handles.clear();
     full_disk_path.clear();

@@ -1,0 +1,342 @@
+// Power cuts at every point of a save or a load of the score file. The calls that change the
+// folder are recorded under the seam (support/fs_record.h); every state a power cut after each
+// call could leave is built under the journaled and the unordered rules
+// (support/crash_states.h, where the model is written down), and each is loaded by the game,
+// twice: it must give the table before the save or the table after it.
+#include "scores/score_file.h"
+#include "support/crash_states.h"
+#include "support/fs_faults.h"
+#include "support/fs_record.h"
+#include "support/score_table.h"
+#include "support/system.h"
+#include "support/test_env.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string LOADING = "Chargement des hi_scores.\n";
+const std::string CORRUPT = "Fichier hi_scores corrompu.\n";
+const char* const FOLDER = "./data";
+
+using table = score_table;
+
+const table OLD_TABLE = table::of({{"OLD", 777}});
+const table NEW_TABLE = table::of({{"NEW", 999}});
+// Keys "1232883329 61" and "16213729 61": two digits apart.
+const table SHORT_KEY_TABLE = table::of({{"ABC", 999}});
+const table LONG_TABLE = [] {
+    table t;
+    for (int i = 0; i < SCORE_ENTRIES; ++i) {
+        t.names[i] = "LNG";
+        t.scores[i] = 999999 - i;
+    }
+    return t;
+}();
+
+std::string text_of(const table& t)
+{
+    return scores_file_text(t.names, t.scores);
+}
+
+std::string key_of(const table& t)
+{
+    return key_for(text_of(t));
+}
+
+// The score files of data/ as they are now, by name.
+crash_files files_now()
+{
+    crash_files files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FOLDER)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, 7, "scores.") == 0)
+            files[name] = read_file(std::string(FOLDER) + "/" + name);
+    }
+    return files;
+}
+
+// data/ holding exactly `files` among the score files.
+void install(const crash_files& files)
+{
+    for (const auto& file : files_now())
+        fs::remove(std::string(FOLDER) + "/" + file.first);
+    for (const auto& file : files)
+        write_file(std::string(FOLDER) + "/" + file.first, file.second);
+}
+
+// The numbers of a key, as many as can be read.
+std::vector<unsigned long> numbers_of(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    std::vector<unsigned long> numbers;
+    unsigned long n;
+    while (in >> n)
+        numbers.push_back(n);
+    return numbers;
+}
+
+// A score file and a key (either of its pairs), or a score file and a pending key, that agree.
+bool holds_matching_pair(const crash_files& files)
+{
+    const auto scores = files.find("scores.txt");
+    if (scores == files.end())
+        return false;
+    const std::vector<unsigned long> want = numbers_of(key_for(scores->second));
+    // The key's two pairs at most, the pending key's one.
+    for (const std::pair<const char*, size_t> key : {std::make_pair("scores.cle", size_t(2)),
+                                                     std::make_pair("scores.cle.new", size_t(1))}) {
+        const auto found = files.find(key.first);
+        if (found == files.end())
+            continue;
+        const std::vector<unsigned long> have = numbers_of(found->second);
+        for (size_t pair = 0; pair < key.second && 2 * pair + 1 < have.size(); ++pair)
+            if (have[2 * pair] == want[0] && have[2 * pair + 1] == want[1])
+                return true;
+    }
+    return false;
+}
+
+// One recorded operation and the two tables its crash states may load to.
+struct crash_case
+{
+    const char* name;
+    bool refusing;         // data/ refuses new files: every write is made in place
+    crash_files (*before)(); // the files before the operation
+    bool save;             // a save of `after`; else a load
+    table old_table, new_table;
+};
+
+void PrintTo(const crash_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+crash_files saved(const table& t)
+{
+    install({});
+    table copy = t;
+    EXPECT_TRUE(save_scores(copy.names, copy.scores));
+    return files_now();
+}
+
+// What a save in place leaves while it runs: the key holding the new pair and the old one.
+std::string both_keys(const table& first, const table& second)
+{
+    return key_of(first) + " " + key_of(second);
+}
+
+const crash_case CASES[] = {
+    {"first_save", false, [] { return crash_files(); }, true, table(), NEW_TABLE},
+    {"save", false, [] { return saved(OLD_TABLE); }, true, OLD_TABLE, NEW_TABLE},
+    {"in_place_key_shorter", true, [] { return saved(OLD_TABLE); }, true, OLD_TABLE,
+     SHORT_KEY_TABLE},
+    {"in_place_key_longer", true, [] { return saved(SHORT_KEY_TABLE); }, true, SHORT_KEY_TABLE,
+     OLD_TABLE},
+    {"in_place_table_shorter", true, [] { return saved(LONG_TABLE); }, true, LONG_TABLE,
+     NEW_TABLE},
+    {"in_place_table_longer", true, [] { return saved(OLD_TABLE); }, true, OLD_TABLE,
+     LONG_TABLE},
+    // A save cut short between its two renames: the new table, the old key, the new key pending.
+    {"mend_pending_key", false,
+     [] {
+         return crash_files{{"scores.txt", text_of(NEW_TABLE)},
+                            {"scores.cle", key_of(OLD_TABLE)},
+                            {"scores.cle.new", key_of(NEW_TABLE)}};
+     },
+     false, OLD_TABLE, NEW_TABLE},
+    // A save in place cut short with the key holding both pairs: the score file written...
+    {"mend_two_pairs_new", true,
+     [] {
+         return crash_files{{"scores.txt", text_of(NEW_TABLE)},
+                            {"scores.cle", both_keys(NEW_TABLE, OLD_TABLE)}};
+     },
+     false, OLD_TABLE, NEW_TABLE},
+    // ... or not yet (or put back): the key is then rewritten to its second pair.
+    {"mend_two_pairs_old", true,
+     [] {
+         return crash_files{{"scores.txt", text_of(OLD_TABLE)},
+                            {"scores.cle", both_keys(NEW_TABLE, OLD_TABLE)}};
+     },
+     false, OLD_TABLE, NEW_TABLE},
+    // A shorter table written over a longer one, not yet cut.
+    {"mend_cut", true,
+     [] {
+         const std::string longer = text_of(LONG_TABLE), shorter = text_of(NEW_TABLE);
+         return crash_files{{"scores.txt", shorter + longer.substr(shorter.size())},
+                            {"scores.cle", both_keys(NEW_TABLE, LONG_TABLE)}};
+     },
+     false, LONG_TABLE, NEW_TABLE},
+    // A score file grown for a longer table, the new bytes not yet written.
+    {"mend_grown", true,
+     [] {
+         const std::string older = text_of(OLD_TABLE), longer = text_of(LONG_TABLE);
+         return crash_files{{"scores.txt", older + std::string(longer.size() - older.size(), '\0')},
+                            {"scores.cle", both_keys(LONG_TABLE, OLD_TABLE)}};
+     },
+     false, OLD_TABLE, LONG_TABLE},
+};
+
+// What the crash states of one recording loaded to.
+struct tally
+{
+    int built = 0, distinct = 0, kept_old = 0, kept_new = 0, lost = 0;
+    std::vector<std::string> losses; // the first few, said
+};
+
+// Loads one state twice, under the seam of the case; "" when it kept a table (`kept_new` then
+// tells which), else what went wrong.
+std::string load_state(const crash_case& c, const crash_files& files, bool& kept_new)
+{
+    install(files);
+    fs_faults refusing;
+    refusing.refuse_new_files = c.refusing;
+    fs_fault_scope scope(refusing);
+    LogMark mark;
+    const table t = loaded_table();
+    const std::string log = mark.since();
+    if (t != c.old_table && t != c.new_table)
+        return (t == table() ? "the defaults: " : "neither table: ") + log;
+    if (log.find(CORRUPT) != std::string::npos && holds_matching_pair(files))
+        return "\"corrompu\" with a matching pair: " + log;
+    kept_new = t == c.new_table;
+    const crash_files after = files_now();
+    const auto scores = after.find("scores.txt"), key = after.find("scores.cle");
+    if (scores == after.end() || key == after.end())
+        return "a file missing after the load: " + log;
+    if (numbers_of(key->second) != numbers_of(key_for(scores->second)))
+        return "the files disagree after the load: key '" + key->second + "'";
+    if (after.size() != 2)
+        return "a pending file left after the load";
+    LogMark again;
+    const table second = loaded_table();
+    if (second != t)
+        return "the second load gave another table";
+    if (again.since() != LOADING)
+        return "the second load logged: " + again.since();
+    return std::string();
+}
+
+std::string said(const crash_files& files)
+{
+    std::string out;
+    for (const auto& file : files) {
+        std::string shown;
+        for (const char ch : file.second)
+            shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+        out += " " + file.first + "='" + shown + "'";
+    }
+    return out;
+}
+
+tally check_states(const crash_case& c, const fs_recording& recording, crash_rules rules)
+{
+    tally t;
+    const crash_state_set set = crash_states(recording, rules);
+    EXPECT_EQ(set.refused, "");
+    t.built = set.built;
+    std::map<crash_files, std::string> verdicts; // a state seen at two points is loaded once
+    for (const crash_state& state : set.states) {
+        auto found = verdicts.find(state.files);
+        bool kept_new = false;
+        if (found == verdicts.end()) {
+            const std::string verdict = load_state(c, state.files, kept_new);
+            found = verdicts.emplace(state.files, verdict).first;
+            ++t.distinct;
+            if (!verdict.empty()) {
+                ++t.lost;
+                if (t.losses.size() < 5)
+                    t.losses.push_back("after call " + std::to_string(state.after_call) + ":" +
+                                       said(state.files) + ": " + verdict);
+            } else {
+                (kept_new ? t.kept_new : t.kept_old) += 1;
+            }
+        }
+    }
+    return t;
+}
+
+void print(const char* name, crash_rules rules, const tally& t)
+{
+    std::printf("%s, %s: %d states built, %d distinct loaded: %d kept the old table, %d the new "
+                "one, %d lost\n",
+                name, rules_name(rules), t.built, t.distinct, t.kept_old, t.kept_new, t.lost);
+    for (const std::string& loss : t.losses)
+        std::printf("  lost %s\n", loss.c_str());
+}
+
+// The work is done in a folder of its own, in memory where the system has one: the thousands of
+// flushes of the loads cost nothing there, and what a power cut keeps is the model's business.
+class CrashStates : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        memory_dir = test_system::make_memory_temp_dir("brimzo-crash-");
+        ASSERT_FALSE(memory_dir.empty());
+        ASSERT_TRUE(fs::create_directory(memory_dir + "/data"));
+        ASSERT_TRUE(test_system::change_dir(memory_dir));
+    }
+    void TearDown() override
+    {
+        if (!memory_dir.empty()) {
+            ASSERT_TRUE(test_system::change_dir(test_work_dir()));
+            std::error_code ignored;
+            fs::remove_all(memory_dir, ignored);
+        }
+    }
+
+    // Records the operation of `c` from its files, with `faults` in the recorder.
+    static fs_recording record(const crash_case& c, fs_record_faults faults = {})
+    {
+        install(c.before());
+        fs_recording recording;
+        recording.faults = faults;
+        fs_faults refusing;
+        refusing.refuse_new_files = c.refusing;
+        fs_fault_scope refusing_scope(refusing);
+        fs_record_scope scope(recording, FOLDER);
+        table t = c.new_table;
+        if (c.save) {
+            EXPECT_TRUE(save_scores(t.names, t.scores)) << c.name;
+        } else {
+            load_scores(t.names, t.scores);
+            EXPECT_TRUE(t == c.old_table || t == c.new_table) << c.name << " loaded " << t;
+        }
+        return recording;
+    }
+
+    std::string memory_dir;
+};
+
+class PowerCut : public CrashStates, public ::testing::WithParamInterface<crash_case>
+{
+};
+
+// Every state of every point, under both rule sets: the old table or the new one, never lost.
+TEST_P(PowerCut, EveryStateLoadsTheOldOrTheNewTable)
+{
+    const crash_case& c = GetParam();
+    const fs_recording recording = record(c);
+    ASSERT_GT(recording.calls, 0);
+    for (const crash_rules rules : {crash_rules::journaled, crash_rules::unordered}) {
+        const tally t = check_states(c, recording, rules);
+        print(c.name, rules, t);
+        EXPECT_EQ(t.lost, 0) << c.name << ", " << rules_name(rules) << ": "
+                             << (t.losses.empty() ? "" : t.losses[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScoreFile, PowerCut, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<crash_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
