@@ -91,7 +91,7 @@ bool holds_matching_pair(const crash_files& files)
         return false;
     const std::vector<unsigned long> want = numbers_of(key_for(scores->second));
     // The key's two pairs at most, the pending key's one.
-    for (const std::pair<const char*, size_t> key : {std::make_pair("scores.cle", size_t(2)),
+    for (const auto& key : {std::make_pair("scores.cle", size_t(2)),
                                                      std::make_pair("scores.cle.new", size_t(1))}) {
         const auto found = files.find(key.first);
         if (found == files.end())
@@ -293,10 +293,12 @@ protected:
         }
     }
 
-    // Records the operation of `c` from its files, with `faults` in the recorder.
-    static fs_recording record(const crash_case& c, fs_record_faults faults = {})
+    // Records the operation of `c` from its files (`before` when given), with `faults` in the
+    // recorder.
+    static fs_recording record(const crash_case& c, fs_record_faults faults = {},
+                               const crash_files* before = nullptr)
     {
-        install(c.before());
+        install(before != nullptr ? *before : c.before());
         fs_recording recording;
         recording.faults = faults;
         fs_faults refusing;
@@ -338,5 +340,183 @@ INSTANTIATE_TEST_SUITE_P(ScoreFile, PowerCut, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<crash_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// Faults made by the recorder in the plain save, as if the save had been written with them:
+// each loses the table in some state under the rules named, while a process killed after any
+// call of the same faulty save still leaves the old table or the new one.
+struct fault_case
+{
+    const char* name;
+    fs_record_faults faults;
+    crash_rules caught_under;
+};
+
+void PrintTo(const fault_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+fs_record_faults fault(bool drop_new_scores_flush, bool key_renamed_first,
+                       bool drop_flush_after_rename)
+{
+    fs_record_faults f;
+    f.drop_new_scores_flush = drop_new_scores_flush;
+    f.key_renamed_first = key_renamed_first;
+    f.drop_flush_after_rename = drop_flush_after_rename;
+    return f;
+}
+
+const fault_case FAULTS[] = {
+    // The renamed score file then has no durable bytes.
+    {"new_scores_flush_dropped", fault(true, false, false), crash_rules::journaled},
+    // The new key beside the old score file, with no pending key to vouch for it.
+    {"key_renamed_first", fault(false, true, false), crash_rules::journaled},
+    // Both renames pending at once: out of order, the key's may reach the disk alone.
+    {"flush_after_rename_dropped", fault(false, false, true), crash_rules::unordered},
+};
+
+const crash_case& PLAIN_SAVE = CASES[1];
+
+// In the child: "FAULT KILL_AFTER": the plain save with that fault in the recorder, the
+// process killed right after call KILL_AFTER.
+int killed_with_fault(const std::string& argument)
+{
+    std::istringstream in(argument);
+    std::string name;
+    fs_faults kill;
+    in >> name >> kill.kill_after;
+    for (const fault_case& each : FAULTS)
+        if (in && name == each.name) {
+            fs_recording recording;
+            recording.faults = each.faults;
+            fs_record_scope record(recording, FOLDER);
+            fs_fault_scope scope(kill);
+            table t = PLAIN_SAVE.new_table;
+            save_scores(t.names, t.scores);
+            return 0;
+        }
+    return 2;
+}
+const test_system::role KILLED_WITH_FAULT("killed_with_fault", killed_with_fault);
+
+class InjectedFault : public CrashStates, public ::testing::WithParamInterface<fault_case>
+{
+};
+
+TEST_P(InjectedFault, PowerCutsLoseTheTableWhereKillsDoNot)
+{
+    const fault_case& f = GetParam();
+    const crash_case& c = PLAIN_SAVE;
+    const fs_recording recording = record(c, f.faults);
+    const tally caught = check_states(c, recording, f.caught_under);
+    print(f.name, f.caught_under, caught);
+    EXPECT_GT(caught.lost, 0) << f.name << ": no state lost the table";
+    if (f.caught_under == crash_rules::unordered) {
+        const tally kept = check_states(c, recording, crash_rules::journaled);
+        print(f.name, crash_rules::journaled, kept);
+        EXPECT_EQ(kept.lost, 0) << f.name;
+    }
+
+    // The calls of the faulty save, counted; then a child killed after each of them.
+    install(c.before());
+    fs_faults counted;
+    {
+        fs_recording again;
+        again.faults = f.faults;
+        fs_record_scope record(again, FOLDER);
+        fs_fault_scope scope(counted);
+        table t = c.new_table;
+        ASSERT_TRUE(save_scores(t.names, t.scores));
+    }
+    ASSERT_GT(counted.calls, 5);
+    int kept_old = 0, kept_new = 0;
+    for (int n = 1; n <= counted.calls; ++n) {
+        install(c.before());
+        test_system::child child =
+            test_system::start_role("killed_with_fault", std::string(f.name) + " " +
+                                                             std::to_string(n));
+        ASSERT_TRUE(child.running);
+        ASSERT_EQ(test_system::wait_child(child), -1) << f.name << ": not killed after " << n;
+        LogMark mark;
+        const table t = loaded_table();
+        ASSERT_TRUE(t == c.old_table || t == c.new_table) << f.name << ", killed after " << n;
+        ASSERT_EQ(mark.since().find(CORRUPT), std::string::npos) << f.name << ", killed after " << n;
+        LogMark again;
+        ASSERT_EQ(loaded_table(), t);
+        ASSERT_EQ(again.since(), LOADING) << f.name << ", killed after " << n;
+        (t == c.new_table ? kept_new : kept_old) += 1;
+    }
+    std::printf("%s, killed after each of its %d calls: %d kept the old table, %d the new one, "
+                "none lost\n",
+                f.name, counted.calls, kept_old, kept_new);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScoreFile, InjectedFault, ::testing::ValuesIn(FAULTS),
+                         [](const ::testing::TestParamInfo<fault_case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Seeded random sequences of saves and loads, in a plain folder or one that refuses new files,
+// from a fresh install on: every crash state of each operation is loaded, then one of them,
+// drawn at random, is where the next operation starts. BRIMZO_CRASH_SEED gives the seed (the
+// same each run by default), BRIMZO_CRASH_ROUNDS the number of operations (tools/soak.sh runs
+// many more).
+table random_table(std::mt19937& gen)
+{
+    table t;
+    int points = (1 + static_cast<int>(gen() % 2000000000u)) >> (gen() % 31);
+    for (int i = 0; i < SCORE_ENTRIES; ++i) {
+        std::string name;
+        for (int k = 0; k < 3; ++k)
+            name += " ABCDEFGHIJKLMNOPQRSTUVWXYZ"[gen() % 27];
+        t.names[i] = name;
+        t.scores[i] = points;
+        points = points / 2 + static_cast<int>(gen() % 3);
+    }
+    return t;
+}
+
+TEST_F(CrashStates, RandomSavesAndLoadsKeepTheTable)
+{
+    const char* seed_text = std::getenv("BRIMZO_CRASH_SEED");
+    const char* rounds_text = std::getenv("BRIMZO_CRASH_ROUNDS");
+    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10))
+                                               : 20261213u;
+    const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 40;
+    std::printf("seed %u (BRIMZO_CRASH_SEED), %d operations (BRIMZO_CRASH_ROUNDS)\n", seed,
+                rounds);
+    std::mt19937 gen(seed);
+    crash_files files;    // where the next operation starts
+    table current;        // the table those files load to
+    int saves = 0, loads = 0, refusing_ops = 0, states = 0, lost = 0;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        const bool have_pair = files.count("scores.txt") != 0 && files.count("scores.cle") != 0;
+        const bool refusing = have_pair && gen() % 3 == 0;
+        const bool save = !have_pair || gen() % 4 != 0;
+        const table next = save ? random_table(gen) : current;
+        const crash_case c{"random", refusing, nullptr, save, current, next};
+        const fs_recording recording = record(c, {}, &files);
+        std::vector<crash_state> journaled;
+        for (const crash_rules rules : {crash_rules::journaled, crash_rules::unordered}) {
+            const tally t = check_states(c, recording, rules);
+            states += t.distinct;
+            lost += t.lost;
+            EXPECT_EQ(t.lost, 0) << "seed " << seed << ", operation " << round << " ("
+                                 << (save ? "save" : "load") << (refusing ? ", in place" : "")
+                                 << "), " << rules_name(rules) << ": " << t.losses[0];
+        }
+        const crash_state_set set = crash_states(recording, crash_rules::journaled);
+        ASSERT_FALSE(set.states.empty());
+        const crash_state& cut = set.states[gen() % set.states.size()];
+        bool kept_new = false;
+        ASSERT_EQ(load_state(c, cut.files, kept_new), "") << "seed " << seed;
+        current = kept_new ? c.new_table : c.old_table;
+        files = files_now();
+        (save ? saves : loads) += 1;
+        refusing_ops += refusing;
+    }
+    std::printf("seed %u: %d saves, %d loads (%d in place), %d crash states loaded, %d lost\n",
+                seed, saves, loads, refusing_ops, states, lost);
+}
 
 } // namespace

@@ -125,9 +125,37 @@ using target = score_fs_file;
 using permission = score_fs_permission;
 using temp_result = score_fs_written;
 
+// Rewrites an existing file of `size` bytes in place so that a power cut at any point leaves
+// its old bytes, the new ones, or a state that the load takes for one of them. Flushed to disk
+// after each step, no step changes both the size and the bytes: the file is first grown to the
+// new length when that is longer (its old bytes, then NUL bytes), then the new bytes are
+// written over its start with the size unchanged, then it is cut to the new length when that
+// is shorter. Until the cut, the new bytes are followed by the rest of `old` for a score file
+// (the load takes the table at its start while the key holds both pairs), by spaces for a key
+// (`old` null: its reader skips them).
+bool rewrite_in_place(const target& t, uint64_t size, const std::string& bytes,
+                      const std::string* old = nullptr)
+{
+    if (bytes.size() > size) {
+        if (!score_fs_cut(t, bytes.size()))
+            return false;
+        size = bytes.size();
+    }
+    std::string over = bytes;
+    if (size > bytes.size()) {
+        if (old != nullptr && old->size() == size)
+            over += old->substr(bytes.size());
+        else
+            over.append(static_cast<size_t>(size - bytes.size()), old != nullptr ? '\0' : ' ');
+    }
+    if (!score_fs_write_in_place(t, over))
+        return false;
+    return size == bytes.size() || score_fs_cut(t, bytes.size());
+}
+
 // One file replaced by the save rules: left alone without write permission, else through
-// target.new and a rename, else (the directory refusing new files) in place. `is_key` pads an
-// in-place write to the length of the key it replaces.
+// target.new and a rename, else (the directory refusing new files) in place. A key is then
+// rewritten step by step (rewrite_in_place); a score file written so replaces a damaged one.
 bool replace_one(const char* path, const std::string& bytes, bool is_key)
 {
     target t;
@@ -152,7 +180,7 @@ bool replace_one(const char* path, const std::string& bytes, bool is_key)
         if (!t.exists)
             return false;
         write_log(IN_PLACE, LOG_NO_NUMBER);
-        return score_fs_write_in_place(t, bytes, is_key ? t.size : 0);
+        return is_key ? rewrite_in_place(t, t.size, bytes) : score_fs_write_in_place(t, bytes);
     case temp_result::failed:
         break;
     }
@@ -162,10 +190,10 @@ bool replace_one(const char* path, const std::string& bytes, bool is_key)
 // The save for a directory that refuses new files. There is no way to swap both files at
 // once, so the key first vouches for the new and the old score file together ("NEW OLD"),
 // then the score file is rewritten, then the key is rewritten from the score file as it lies
-// on disk. A failure at any step puts back what it touched. Every write of the key is padded
-// to the longest key it may cover, and a kill between the score file's write and its cut
-// leaves one table followed by the rest of the other, which the load accepts while the key
-// holds both: so a kill at any point leaves the old table or the new one.
+// on disk. Each rewrite goes step by step (rewrite_in_place): so a power cut or a kill at any
+// point leaves a key that holds the old pair or both, and a score file that is one table, or
+// one table followed by the rest of the other or by NUL bytes, which the load takes while the
+// key holds both. A failure at any step puts back what it touched.
 bool save_in_place(const target& s, const target& k, const std::string& text)
 {
     write_log(IN_PLACE, LOG_NO_NUMBER);
@@ -177,18 +205,19 @@ bool save_in_place(const target& s, const target& k, const std::string& text)
     const std::string old_key = read_bytes(k.path);
     const std::string both =
         key_text(key_of_bytes(text)) + " " + key_text(key_of_bytes(old_scores));
-    const uint64_t key_room = std::max(old_key.size(), both.size());
-    if (!score_fs_write_in_place(k, both, key_room)) {
-        score_fs_write_in_place(k, old_key, key_room);
+    const uint64_t key_room = std::max<uint64_t>(old_key.size(), both.size());
+    if (!rewrite_in_place(k, old_key.size(), both)) {
+        rewrite_in_place(k, key_room, old_key);
         write_log(SAVE_FAILED, LOG_NO_NUMBER);
         return false;
     }
-    if (!score_fs_write_in_place(s, text)) {
-        score_fs_write_in_place(s, old_scores);
+    if (!rewrite_in_place(s, old_scores.size(), text, &old_scores)) {
+        const std::string now = read_bytes(s.path);
+        rewrite_in_place(s, now.size(), old_scores, &now);
         write_log(SAVE_FAILED, LOG_NO_NUMBER);
         return false;
     }
-    if (!score_fs_write_in_place(k, key_text(key_of(s.path)), key_room)) {
+    if (!rewrite_in_place(k, both.size(), key_text(key_of(s.path)))) {
         write_log(KEY_SAVE_FAILED, LOG_NO_NUMBER);
         return false;
     }
@@ -449,7 +478,7 @@ score_table_seen seen_now()
 }
 
 // The order of the steps is what keeps the table safe: both new files are complete and on
-// disk before anything is renamed, and the score file is renamed before its key, which
+// disk, and so are their names, before anything is renamed, and the score file is renamed before its key, which
 // load_locked knows how to finish (see above). Until the first rename the old pair is intact,
 // so a failure there only removes the new files.
 bool save_locked(const std::string (&names)[SCORE_ENTRIES], const int (&scores)[SCORE_ENTRIES])
@@ -480,6 +509,9 @@ bool save_locked(const std::string (&names)[SCORE_ENTRIES], const int (&scores)[
         return save_in_place(s, k, text);
     if (result == temp_result::written) {
         reached(SAVE_KEY_TEMP_WRITTEN);
+        // Both new names durable before either rename: whatever order the file system keeps
+        // its changes of name in, the pending key is then on disk wherever the new score file is.
+        score_fs_flush_names(s);
         if (!score_fs_replace(s))
             result = temp_result::failed;
     }

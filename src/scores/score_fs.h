@@ -52,6 +52,11 @@ enum class score_fs_written
 // flushes them to disk. Nothing is left behind on failure.
 score_fs_written score_fs_write_new(const score_fs_file& file, const std::string& bytes);
 
+// Makes the names created so far in the directory of `file` durable (on POSIX, the directory
+// flushed to disk; Windows offers no way to flush a folder, and NTFS keeps its changes of name
+// in order: nothing is done there). A failure is only logged.
+void score_fs_flush_names(const score_fs_file& file);
+
 // Moves file.temp() over file.path in one step and makes the move durable (a failure of that
 // last part is only logged: the move has been done). False when the move failed.
 bool score_fs_replace(const score_fs_file& file);
@@ -68,7 +73,8 @@ bool score_fs_remove(const std::string& path);
 bool score_fs_write_in_place(const score_fs_file& file, const std::string& bytes,
                              uint64_t pad_to = 0);
 
-// Cuts the file to `length` bytes, through its own inode, and flushes it to disk.
+// Cuts the file to `length` bytes, or grows it to that length with NUL bytes, through its own
+// inode, and flushes it to disk.
 bool score_fs_cut(const score_fs_file& file, uint64_t length);
 
 // The file's bytes exactly as on disk (no translation of line ends, no stop at any byte), the

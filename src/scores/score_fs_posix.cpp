@@ -159,6 +159,11 @@ score_fs_written score_fs_write_new(const score_fs_file& file, const std::string
     return score_fs_written::written;
 }
 
+void score_fs_flush_names(const score_fs_file& file)
+{
+    sync_directory(file.directory());
+}
+
 bool score_fs_replace(const score_fs_file& file)
 {
     if (score_fs.rename(file.temp().c_str(), file.path.c_str()) != 0)

@@ -188,6 +188,9 @@ score_fs_written score_fs_write_new(const score_fs_file& file, const std::string
     return score_fs_written::written;
 }
 
+// No folder can be flushed on Windows; NTFS logs its changes of name in order.
+void score_fs_flush_names(const score_fs_file&) {}
+
 // MOVEFILE_WRITE_THROUGH returns once the move is on disk: there is no directory to sync, as
 // Windows cannot open one for that. ReplaceFileW is not used: it is not one step, and may leave
 // the old file moved away.
