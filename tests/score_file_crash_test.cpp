@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -50,6 +51,28 @@ std::string key_of(const table& t)
 {
     return key_for(text_of(t));
 }
+
+// What the log gained since the mark was made, its line ends read as "\n". Only that part is
+// read: the random sequences below write tens of thousands of lines.
+class log_mark
+{
+public:
+    log_mark() : offset(fs::file_size(path())) {}
+    std::string since() const
+    {
+        std::ifstream in(path(), std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(offset));
+        std::string text;
+        for (char ch; in.get(ch);)
+            if (ch != '\r')
+                text += ch;
+        return text;
+    }
+
+private:
+    static std::string path() { return test_work_dir() + "/brimzo.log"; }
+    uintmax_t offset;
+};
 
 // The score files of data/ as they are now, by name.
 crash_files files_now()
@@ -199,7 +222,7 @@ std::string load_state(const crash_case& c, const crash_files& files, bool& kept
     fs_faults refusing;
     refusing.refuse_new_files = c.refusing;
     fs_fault_scope scope(refusing);
-    LogMark mark;
+    log_mark mark;
     const table t = loaded_table();
     const std::string log = mark.since();
     if (t != c.old_table && t != c.new_table)
@@ -215,7 +238,7 @@ std::string load_state(const crash_case& c, const crash_files& files, bool& kept
         return "the files disagree after the load: key '" + key->second + "'";
     if (after.size() != 2)
         return "a pending file left after the load";
-    LogMark again;
+    log_mark again;
     const table second = loaded_table();
     if (second != t)
         return "the second load gave another table";
@@ -318,6 +341,15 @@ protected:
     std::string memory_dir;
 };
 
+// The rule sets a save must hold under here: both where the save flushes its folder (POSIX);
+// on Windows, which cannot, the journaled rules of NTFS only.
+std::vector<crash_rules> rule_sets()
+{
+    if (fs_record_flushes_folders)
+        return {crash_rules::journaled, crash_rules::unordered};
+    return {crash_rules::journaled};
+}
+
 class PowerCut : public CrashStates, public ::testing::WithParamInterface<crash_case>
 {
 };
@@ -328,7 +360,7 @@ TEST_P(PowerCut, EveryStateLoadsTheOldOrTheNewTable)
     const crash_case& c = GetParam();
     const fs_recording recording = record(c);
     ASSERT_GT(recording.calls, 0);
-    for (const crash_rules rules : {crash_rules::journaled, crash_rules::unordered}) {
+    for (const crash_rules rules : rule_sets()) {
         const tally t = check_states(c, recording, rules);
         print(c.name, rules, t);
         EXPECT_EQ(t.lost, 0) << c.name << ", " << rules_name(rules) << ": "
@@ -406,6 +438,8 @@ class InjectedFault : public CrashStates, public ::testing::WithParamInterface<f
 TEST_P(InjectedFault, PowerCutsLoseTheTableWhereKillsDoNot)
 {
     const fault_case& f = GetParam();
+    if (f.faults.drop_flush_after_rename && !fs_record_flushes_folders)
+        GTEST_SKIP() << "no folder is flushed here: no flush to drop";
     const crash_case& c = PLAIN_SAVE;
     const fs_recording recording = record(c, f.faults);
     const tally caught = check_states(c, recording, f.caught_under);
@@ -497,7 +531,7 @@ TEST_F(CrashStates, RandomSavesAndLoadsKeepTheTable)
         const crash_case c{"random", refusing, nullptr, save, current, next};
         const fs_recording recording = record(c, {}, &files);
         std::vector<crash_state> journaled;
-        for (const crash_rules rules : {crash_rules::journaled, crash_rules::unordered}) {
+        for (const crash_rules rules : rule_sets()) {
             const tally t = check_states(c, recording, rules);
             states += t.distinct;
             lost += t.lost;

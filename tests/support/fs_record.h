@@ -52,6 +52,11 @@ struct fs_recording
     fs_record_faults faults;
 };
 
+// Whether the platform's save flushes its folder (POSIX: fsync of the directory). Windows has
+// no such call: a change of name is never made durable by the program there, and only the
+// journaled rules (NTFS logs its changes of name in order) can keep a save.
+extern const bool fs_record_flushes_folders;
+
 // Records into `recording` while it lives; the table that was in place before afterwards. The
 // files of the folder whose names begin with "scores." are read when it starts.
 class fs_record_scope

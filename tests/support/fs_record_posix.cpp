@@ -186,6 +186,8 @@ void r_unlock(int fd)
 
 } // namespace
 
+const bool fs_record_flushes_folders = true;
+
 fs_record_scope::fs_record_scope(fs_recording& recording, const std::string& folder)
 {
     rec::start(recording, folder);
