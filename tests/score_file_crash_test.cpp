@@ -114,8 +114,8 @@ bool holds_matching_pair(const crash_files& files)
         return false;
     const std::vector<unsigned long> want = numbers_of(key_for(scores->second));
     // The key's two pairs at most, the pending key's one.
-    for (const auto& key : {std::make_pair("scores.cle", size_t(2)),
-                                                     std::make_pair("scores.cle.new", size_t(1))}) {
+    for (const auto& key :
+         {std::make_pair("scores.cle", size_t(2)), std::make_pair("scores.cle.new", size_t(1))}) {
         const auto found = files.find(key.first);
         if (found == files.end())
             continue;
@@ -131,9 +131,9 @@ bool holds_matching_pair(const crash_files& files)
 struct crash_case
 {
     const char* name;
-    bool refusing;         // data/ refuses new files: every write is made in place
+    bool refusing;           // data/ refuses new files: every write is made in place
     crash_files (*before)(); // the files before the operation
-    bool save;             // a save of `after`; else a load
+    bool save;               // a save of `after`; else a load
     table old_table, new_table;
 };
 
@@ -163,10 +163,8 @@ const crash_case CASES[] = {
      SHORT_KEY_TABLE},
     {"in_place_key_longer", true, [] { return saved(SHORT_KEY_TABLE); }, true, SHORT_KEY_TABLE,
      OLD_TABLE},
-    {"in_place_table_shorter", true, [] { return saved(LONG_TABLE); }, true, LONG_TABLE,
-     NEW_TABLE},
-    {"in_place_table_longer", true, [] { return saved(OLD_TABLE); }, true, OLD_TABLE,
-     LONG_TABLE},
+    {"in_place_table_shorter", true, [] { return saved(LONG_TABLE); }, true, LONG_TABLE, NEW_TABLE},
+    {"in_place_table_longer", true, [] { return saved(OLD_TABLE); }, true, OLD_TABLE, LONG_TABLE},
     // A save cut short between its two renames: the new table, the old key, the new key pending.
     {"mend_pending_key", false,
      [] {
@@ -466,15 +464,15 @@ TEST_P(InjectedFault, PowerCutsLoseTheTableWhereKillsDoNot)
     int kept_old = 0, kept_new = 0;
     for (int n = 1; n <= counted.calls; ++n) {
         install(c.before());
-        test_system::child child =
-            test_system::start_role("killed_with_fault", std::string(f.name) + " " +
-                                                             std::to_string(n));
+        test_system::child child = test_system::start_role(
+            "killed_with_fault", std::string(f.name) + " " + std::to_string(n));
         ASSERT_TRUE(child.running);
         ASSERT_EQ(test_system::wait_child(child), -1) << f.name << ": not killed after " << n;
         LogMark mark;
         const table t = loaded_table();
         ASSERT_TRUE(t == c.old_table || t == c.new_table) << f.name << ", killed after " << n;
-        ASSERT_EQ(mark.since().find(CORRUPT), std::string::npos) << f.name << ", killed after " << n;
+        ASSERT_EQ(mark.since().find(CORRUPT), std::string::npos)
+            << f.name << ", killed after " << n;
         LogMark again;
         ASSERT_EQ(loaded_table(), t);
         ASSERT_EQ(again.since(), LOADING) << f.name << ", killed after " << n;
@@ -514,14 +512,14 @@ TEST_F(CrashStates, RandomSavesAndLoadsKeepTheTable)
 {
     const char* seed_text = std::getenv("BRIMZO_CRASH_SEED");
     const char* rounds_text = std::getenv("BRIMZO_CRASH_ROUNDS");
-    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10))
-                                               : 20261213u;
+    const unsigned seed = seed_text != nullptr
+                              ? static_cast<unsigned>(std::strtoul(seed_text, nullptr, 10))
+                              : 20261213u;
     const int rounds = rounds_text != nullptr ? std::atoi(rounds_text) : 40;
-    std::printf("seed %u (BRIMZO_CRASH_SEED), %d operations (BRIMZO_CRASH_ROUNDS)\n", seed,
-                rounds);
+    std::printf("seed %u (BRIMZO_CRASH_SEED), %d operations (BRIMZO_CRASH_ROUNDS)\n", seed, rounds);
     std::mt19937 gen(seed);
-    crash_files files;    // where the next operation starts
-    table current;        // the table those files load to
+    crash_files files; // where the next operation starts
+    table current;     // the table those files load to
     int saves = 0, loads = 0, refusing_ops = 0, states = 0, lost = 0;
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
         const bool have_pair = files.count("scores.txt") != 0 && files.count("scores.cle") != 0;

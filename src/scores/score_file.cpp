@@ -478,9 +478,9 @@ score_table_seen seen_now()
 }
 
 // The order of the steps is what keeps the table safe: both new files are complete and on
-// disk, and so are their names, before anything is renamed, and the score file is renamed before its key, which
-// load_locked knows how to finish (see above). Until the first rename the old pair is intact,
-// so a failure there only removes the new files.
+// disk, and so are their names, before anything is renamed, and the score file is renamed before
+// its key, which load_locked knows how to finish (see above). Until the first rename the old pair
+// is intact, so a failure there only removes the new files.
 bool save_locked(const std::string (&names)[SCORE_ENTRIES], const int (&scores)[SCORE_ENTRIES])
 {
     write_log("Sauvegarde des hi_scores", LOG_NO_NUMBER);
@@ -512,6 +512,8 @@ bool save_locked(const std::string (&names)[SCORE_ENTRIES], const int (&scores)[
         // Both new names durable before either rename: whatever order the file system keeps
         // its changes of name in, the pending key is then on disk wherever the new score file is.
         score_fs_flush_names(s);
+        if (k.directory() != s.directory())
+            score_fs_flush_names(k);
         if (!score_fs_replace(s))
             result = temp_result::failed;
     }

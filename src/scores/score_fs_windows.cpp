@@ -191,9 +191,10 @@ score_fs_written score_fs_write_new(const score_fs_file& file, const std::string
 // No folder can be flushed on Windows; NTFS logs its changes of name in order.
 void score_fs_flush_names(const score_fs_file&) {}
 
-// MOVEFILE_WRITE_THROUGH returns once the move is on disk: there is no directory to sync, as
-// Windows cannot open one for that. ReplaceFileW is not used: it is not one step, and may leave
-// the old file moved away.
+// MOVEFILE_WRITE_THROUGH is asked for, but it is documented only for a move that copies and
+// deletes, and nothing counts on it: no folder can be flushed on Windows, and what keeps the
+// table through a power cut is NTFS logging its changes of name in order. ReplaceFileW is not
+// used: it is not one step, and may leave the old file moved away.
 bool score_fs_replace(const score_fs_file& file)
 {
     const std::wstring from = score_win32_path(file.temp());

@@ -59,16 +59,15 @@ HANDLE WINAPI f_create_file(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_
                             DWORD disposition, DWORD flags, HANDLE template_file)
 {
     if ((flags & FILE_FLAG_BACKUP_SEMANTICS) != 0) { // a folder: the lock's
-        HANDLE h = next.create_file(path, access, share, security, disposition, flags,
-                                                  template_file);
+        HANDLE h =
+            next.create_file(path, access, share, security, disposition, flags, template_file);
         if (h != INVALID_HANDLE_VALUE)
             lock_handles.insert(h);
         return h;
     }
     if (fails() || (disposition == CREATE_NEW && refused()))
         return made(INVALID_HANDLE_VALUE);
-    HANDLE h = next.create_file(path, access, share, security, disposition, flags,
-                                              template_file);
+    HANDLE h = next.create_file(path, access, share, security, disposition, flags, template_file);
     if (h != INVALID_HANDLE_VALUE && !full_disk_path.empty() && full_disk_path == path)
         full_disk_handles.insert(h);
     return made(h);
@@ -123,8 +122,7 @@ BOOL WINAPI f_get_file_attributes_ex(LPCWSTR path, GET_FILEEX_INFO_LEVELS level,
 BOOL WINAPI f_set_file_pointer_ex(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER moved,
                                   DWORD method)
 {
-    return made(fails() ? FALSE
-                        : next.set_file_pointer_ex(file, distance, moved, method));
+    return made(fails() ? FALSE : next.set_file_pointer_ex(file, distance, moved, method));
 }
 
 BOOL WINAPI f_set_end_of_file(HANDLE file)

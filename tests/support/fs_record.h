@@ -37,16 +37,16 @@ struct fs_change
 // Faults made by the recorder itself, as if the save had been written so (its code unchanged).
 struct fs_record_faults
 {
-    bool drop_new_scores_flush = false;    // the flush of scores.txt.new is made, not recorded
-    bool key_renamed_first = false;        // the key's rename is done before the score file's
-    bool drop_flush_after_rename = false;  // the folder's flush after the first rename: dropped
+    bool drop_new_scores_flush = false;   // the flush of scores.txt.new is made, not recorded
+    bool key_renamed_first = false;       // the key's rename is done before the score file's
+    bool drop_flush_after_rename = false; // the folder's flush after the first rename: dropped
 };
 
 struct fs_recording
 {
-    std::string folder;                          // as the game names it: "./data"
-    std::map<std::string, std::string> before;   // the files there at the start: name, bytes
-    std::map<std::string, int> inodes_before;    // their inode numbers
+    std::string folder;                        // as the game names it: "./data"
+    std::map<std::string, std::string> before; // the files there at the start: name, bytes
+    std::map<std::string, int> inodes_before;  // their inode numbers
     std::vector<fs_change> changes;
     int calls = 0; // calls that changed something, counted from 1
     fs_record_faults faults;

@@ -110,7 +110,8 @@ int r_rename(const char* from, const char* to)
         if (name == NEW_KEY && key_moved)
             return 0; // done before the score file's
         if (name == NEW_SCORES && rec::inode_of(NEW_KEY) != 0) {
-            const std::string key_from = sibling(from, NEW_KEY), key_to = sibling(from, "scores.cle");
+            const std::string key_from = sibling(from, NEW_KEY),
+                              key_to = sibling(from, "scores.cle");
             if (next.rename(key_from.c_str(), key_to.c_str()) != 0)
                 return -1;
             key_moved = true;

@@ -52,8 +52,8 @@ HANDLE WINAPI r_create_file(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_
         return h;
     open_file file;
     file.name = name;
-    if (!existed && (disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
-                     disposition == OPEN_ALWAYS)) {
+    if (!existed &&
+        (disposition == CREATE_NEW || disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)) {
         rec::begin_call();
         file.inode = rec::create(name);
     } else {
@@ -108,7 +108,8 @@ BOOL WINAPI r_move_file_ex(LPCWSTR from, LPCWSTR to, DWORD flags)
         if (name == NEW_KEY && key_moved)
             return TRUE; // done before the score file's
         if (name == NEW_SCORES && rec::inode_of(NEW_KEY) != 0) {
-            const std::wstring key_from = sibling(from, NEW_KEY), key_to = sibling(from, "scores.cle");
+            const std::wstring key_from = sibling(from, NEW_KEY),
+                               key_to = sibling(from, "scores.cle");
             if (!next.move_file_ex(key_from.c_str(), key_to.c_str(), flags))
                 return FALSE;
             key_moved = true;
