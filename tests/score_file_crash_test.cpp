@@ -133,7 +133,7 @@ struct crash_case
     const char* name;
     bool refusing;           // data/ refuses new files: every write is made in place
     crash_files (*before)(); // the files before the operation
-    bool save;               // a save of `after`; else a load
+    bool save;               // a save of `new_table`; else a load
     table old_table, new_table;
 };
 
