@@ -298,21 +298,8 @@ void print(const char* name, crash_rules rules, const tally& t)
 class CrashStates : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        memory_dir = test_system::make_memory_temp_dir("brimzo-crash-");
-        ASSERT_FALSE(memory_dir.empty());
-        ASSERT_TRUE(fs::create_directory(memory_dir + "/data"));
-        ASSERT_TRUE(test_system::change_dir(memory_dir));
-    }
-    void TearDown() override
-    {
-        if (!memory_dir.empty()) {
-            ASSERT_TRUE(test_system::change_dir(test_work_dir()));
-            std::error_code ignored;
-            fs::remove_all(memory_dir, ignored);
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(folder.enter("brimzo-crash-")); }
+    void TearDown() override { ASSERT_TRUE(folder.leave()); }
 
     // Records the operation of `c` from its files (`before` when given), with `faults` in the
     // recorder.
@@ -336,7 +323,7 @@ protected:
         return recording;
     }
 
-    std::string memory_dir;
+    memory_data_folder folder;
 };
 
 // The rule sets a save must hold under here: both where the save flushes its folder (POSIX);

@@ -207,24 +207,14 @@ const test_system::role KILLED_IN_PLACE("killed_in_place", killed_in_place);
 class KilledInPlace : public ::testing::TestWithParam<in_place_case>
 {
 protected:
-    void SetUp() override
-    {
-        memory_dir = test_system::make_memory_temp_dir("brimzo-in-place-");
-        ASSERT_FALSE(memory_dir.empty());
-        ASSERT_TRUE(fs::create_directory(memory_dir + "/data"));
-        ASSERT_TRUE(test_system::change_dir(memory_dir));
-    }
+    void SetUp() override { ASSERT_TRUE(folder.enter("brimzo-in-place-")); }
     void TearDown() override
     {
         clear_files();
-        if (!memory_dir.empty()) {
-            ASSERT_TRUE(test_system::change_dir(test_work_dir()));
-            std::error_code ignored;
-            fs::remove_all(memory_dir, ignored);
-        }
+        ASSERT_TRUE(folder.leave());
     }
 
-    std::string memory_dir;
+    memory_data_folder folder;
 
     // The calls a save makes with call `fail_at` failing (0: none), run to the end.
     int calls_of_save(const table& from, const table& to, int fail_at)

@@ -1,7 +1,11 @@
 // High-score tables as the score file's tests build, load and compare them.
 #include "support/score_table.h"
 
+#include "support/system.h"
+#include "support/test_env.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <zlib.h>
 
 score_table::score_table()
@@ -63,4 +67,22 @@ void remove_score_files()
 {
     for (const char* path : {SCORES_PATH, KEY_PATH, SCORES_NEW_PATH, KEY_NEW_PATH})
         std::remove(path);
+}
+
+bool memory_data_folder::enter(const std::string& prefix)
+{
+    path = test_system::make_memory_temp_dir(prefix);
+    return !path.empty() && std::filesystem::create_directory(path + "/data") &&
+           test_system::change_dir(path);
+}
+
+bool memory_data_folder::leave()
+{
+    if (path.empty())
+        return true;
+    const bool back = test_system::change_dir(test_work_dir());
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    path.clear();
+    return back;
 }

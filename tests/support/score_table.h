@@ -33,3 +33,16 @@ std::string key_for(const std::string& bytes);
 
 // Removes the pair and its temporary files from data/.
 void remove_score_files();
+
+// A fresh folder holding an empty data/, in memory where the system has one (/dev/shm), made
+// the current folder by enter(); leave() goes back to the test's own folder and removes it. For
+// tests whose thousands of flushes need not reach a disk.
+class memory_data_folder
+{
+public:
+    bool enter(const std::string& prefix);
+    bool leave();
+
+private:
+    std::string path;
+};
