@@ -33,14 +33,7 @@ const table OLD_TABLE = table::of({{"OLD", 777}});
 const table NEW_TABLE = table::of({{"NEW", 999}});
 // Keys "1232883329 61" and "16213729 61": two digits apart.
 const table SHORT_KEY_TABLE = table::of({{"ABC", 999}});
-const table LONG_TABLE = [] {
-    table t;
-    for (int i = 0; i < SCORE_ENTRIES; ++i) {
-        t.names[i] = "LNG";
-        t.scores[i] = 999999 - i;
-    }
-    return t;
-}();
+const table LONG_TABLE = score_table::long_rows();
 
 std::string text_of(const table& t)
 {

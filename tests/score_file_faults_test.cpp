@@ -158,14 +158,7 @@ void PrintTo(const in_place_case& c, std::ostream* out)
     *out << c.name;
 }
 
-const table LONG_TABLE = [] {
-    table t;
-    for (int i = 0; i < SCORE_ENTRIES; ++i) {
-        t.names[i] = "LNG";
-        t.scores[i] = 999999 - i;
-    }
-    return t;
-}();
+const table LONG_TABLE = score_table::long_rows();
 
 const in_place_case IN_PLACE_CASES[] = {
     {"shorter_over_longer", LONG_TABLE, table::of({{"NEW", 999}})},

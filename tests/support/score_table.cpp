@@ -23,6 +23,16 @@ score_table score_table::of(const std::vector<std::pair<std::string, int>>& rows
     return t;
 }
 
+score_table score_table::long_rows()
+{
+    score_table t;
+    for (int i = 0; i < SCORE_ENTRIES; ++i) {
+        t.names[i] = "LNG";
+        t.scores[i] = 999999 - i;
+    }
+    return t;
+}
+
 score_table score_table::with(int row, const std::string& name, int points) const
 {
     score_table t = *this;

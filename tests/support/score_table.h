@@ -16,6 +16,9 @@ struct score_table
     score_table(); // the table of a fresh install
     // The default table with `rows` in place of its first rows.
     static score_table of(const std::vector<std::pair<std::string, int>>& rows);
+    // Ten rows "LNG" of six digits (999999 down to 999990): a file of 100 bytes, longer than
+    // that of the default table or of any table of a few rows.
+    static score_table long_rows();
     // This table with a row inserted at `row`, the rows below moved down one place.
     score_table with(int row, const std::string& name, int points) const;
     bool operator==(const score_table& other) const;
