@@ -371,11 +371,13 @@ TEST_F(SharedTable, LoadsRacingSavesNeverLoseOrRejectTheTable)
     EXPECT_FALSE(file_exists(KEY_NEW_PATH));
 }
 
-// Processes that each record results that no other process has (score 100000 + 128 i + id,
-// named after the id), every one as a game does: the table loaded when the screen is built,
-// the result recorded at OK. Each reports in a file the results it recorded. Afterwards,
-// every row of the table is a real result, every reported result that beats the tenth row is
-// in it, the key matches the file and no temporary file is left.
+// Processes that each record results that no other process has, every one as a game does: the
+// table loaded when the screen is built, the result recorded at OK. Eight run at once, each in a
+// place of its own: the results of place p are 100000 + 8 r + p for rounds r, named after p, and
+// a process that takes the place of one that ended goes on with the rounds after those given to
+// it. Each process reports in a file of its own the results it recorded. Afterwards, every row of
+// the table is a real result, every reported result that beats the tenth row is in it, the key
+// matches the file and no temporary file is left.
 struct stress_case
 {
     const char* name;
@@ -393,13 +395,13 @@ class ManyGames : public SharedTable, public ::testing::WithParamInterface<stres
 };
 
 constexpr int BASE = 100000;
-constexpr int MAX_IDS = 128;
+constexpr int PLACES = 8;
 constexpr unsigned USERS[2] = {64001, 64002};
 constexpr unsigned GROUP = 64000;
 
-std::string name_of(int id)
+std::string name_of(int place)
 {
-    return std::string("R") + static_cast<char>('A' + id % 26) + static_cast<char>('A' + id / 26);
+    return std::string("R") + static_cast<char>('A' + place) + "A";
 }
 
 // Each process appends the results it recorded to a file of its own, one fixed-width line per
@@ -407,30 +409,30 @@ std::string name_of(int id)
 // partial last line, which is not counted.
 constexpr size_t REPORT_LINE = 11;
 
-std::string report_of(int id)
+std::string report_of(int process)
 {
-    return "recorded-" + std::to_string(id);
+    return "recorded-" + std::to_string(process);
 }
 
-// "ID RESULTS TWO_USERS"
+// "PROCESS PLACE FIRST_ROUND RESULTS TWO_USERS"
 int record_results(const std::string& argument)
 {
     std::istringstream in(argument);
-    int id = 0, results = 0, two_users = 0;
-    in >> id >> results >> two_users;
-    if (two_users != 0 && !test_system::become_user(USERS[id % 2], GROUP))
+    int process = 0, place = 0, first = 0, results = 0, two_users = 0;
+    in >> process >> place >> first >> results >> two_users;
+    if (two_users != 0 && !test_system::become_user(USERS[place % 2], GROUP))
         return 2;
-    std::FILE* report = std::fopen(report_of(id).c_str(), "ab");
+    std::FILE* report = std::fopen(report_of(process).c_str(), "ab");
     if (report == nullptr)
         return 3;
-    for (int i = 0; i < results; ++i) {
-        const int points = BASE + MAX_IDS * i + id;
+    for (int round = first; round < first + results; ++round) {
+        const int points = BASE + PLACES * round + place;
         table t;
         score_table_seen seen;
         load_scores(t.names, t.scores, &seen);
         if (points <= t.scores[SCORE_ENTRIES - 1])
             continue; // no name entry for this game
-        if (record_result(t.names, t.scores, seen, points, name_of(id)) >= 0 &&
+        if (record_result(t.names, t.scores, seen, points, name_of(place)) >= 0 &&
             (std::fprintf(report, "%010d\n", points) != int(REPORT_LINE) ||
              std::fflush(report) != 0))
             return 3;
@@ -444,7 +446,6 @@ TEST_P(ManyGames, EveryRecordedResultThatStillQualifiesIsInTheTable)
     const stress_case& c = GetParam();
     if (c.two_users && !test_system::is_superuser())
         GTEST_SKIP() << "two users need root to take their ids";
-    const int processes = 8;
     const int results = env_number("BRIMZO_SHARED_RESULTS", 25);
     const int kills = c.killed ? env_number("BRIMZO_SHARED_KILLS", 10) : 0;
     loaded(); // the default pair
@@ -458,53 +459,71 @@ TEST_P(ManyGames, EveryRecordedResultThatStillQualifiesIsInTheTable)
             ASSERT_TRUE(test_system::set_mode(path, 0664));
         }
     }
-    for (int id = 0; id < MAX_IDS; ++id) {
-        std::remove(report_of(id).c_str());
+    test_system::child at[PLACES];
+    int next_round[PLACES] = {};
+    int started = 0;
+    const auto start = [&](int place) {
+        const int process = started++;
+        std::remove(report_of(process).c_str());
         if (c.two_users) {
-            write_file(report_of(id), "");
-            ASSERT_TRUE(test_system::set_owner(report_of(id), USERS[id % 2], GROUP));
+            write_file(report_of(process), "");
+            EXPECT_TRUE(test_system::set_owner(report_of(process), USERS[place % 2], GROUP));
         }
-    }
-    std::vector<test_system::child> live;
-    int next_id = 0;
-    const auto start = [&] {
-        const int id = next_id++;
-        live.push_back(test_system::start_role("record_results", std::to_string(id) + " " +
-                                                                     std::to_string(results) + " " +
-                                                                     std::to_string(c.two_users)));
-        EXPECT_TRUE(live.back().running);
+        at[place] = test_system::start_role(
+            "record_results", std::to_string(process) + " " + std::to_string(place) + " " +
+                                  std::to_string(next_round[place]) + " " +
+                                  std::to_string(results) + " " + std::to_string(c.two_users));
+        next_round[place] += results;
+        EXPECT_TRUE(at[place].running);
     };
-    for (int p = 0; p < processes; ++p)
-        start();
+    for (int place = 0; place < PLACES; ++place)
+        start(place);
+    // Every 5 to 45 ms, the processes that ended by themselves are replaced, then one of those
+    // that were still running is killed and replaced: every kill asked for is made on a running
+    // process, however fast the machine. Should the processes keep ending before their turn, the
+    // run stops after 20 times as many processes as kills, and fails.
     std::mt19937 gen(20261211);
-    int killed = 0;
-    while (killed < kills && next_id < MAX_IDS) {
+    int killed = 0, ended = 0;
+    while (killed < kills && started < PLACES + 20 * kills) {
         std::this_thread::sleep_for(std::chrono::microseconds(5000 + gen() % 40000));
-        const size_t victim = gen() % live.size();
-        int status = 0;
-        if (test_system::child_ended(live[victim], status))
-            EXPECT_EQ(status, 0); // it had finished
+        std::vector<int> running;
+        for (int place = 0; place < PLACES; ++place) {
+            int status = 0;
+            if (!test_system::child_ended(at[place], status)) {
+                running.push_back(place);
+                continue;
+            }
+            EXPECT_EQ(status, 0);
+            ++ended;
+            start(place);
+        }
+        if (running.empty())
+            continue;
+        const int victim = running[gen() % running.size()];
+        if (test_system::kill_child(at[victim]))
+            ++killed;
         else
-            killed += test_system::kill_child(live[victim]);
-        live.erase(live.begin() + static_cast<long>(victim));
-        start();
+            ++ended; // it ended by itself between the look and the kill
+        start(victim);
     }
-    for (test_system::child& child : live)
+    EXPECT_EQ(killed, kills) << started << " processes started, " << ended
+                             << " of them ended by themselves before their turn";
+    for (test_system::child& child : at)
         EXPECT_EQ(test_system::wait_child(child), 0);
     std::string reported;
-    for (int id = 0; id < next_id; ++id) {
-        const std::string lines = read_file(report_of(id));
+    for (int process = 0; process < started; ++process) {
+        const std::string lines = read_file(report_of(process));
         reported += lines.substr(0, lines.size() - lines.size() % REPORT_LINE);
-        std::remove(report_of(id).c_str());
+        std::remove(report_of(process).c_str());
     }
 
     const table final_table = loaded();
     const int tenth = final_table.scores[SCORE_ENTRIES - 1];
     for (int i = 0; i < SCORE_ENTRIES; ++i) {
-        const int id = (final_table.scores[i] - BASE) % MAX_IDS;
-        const int round = (final_table.scores[i] - BASE) / MAX_IDS;
-        EXPECT_TRUE(final_table.scores[i] >= BASE && id < next_id && round < results &&
-                    final_table.names[i] == name_of(id))
+        const int place = (final_table.scores[i] - BASE) % PLACES;
+        const int round = (final_table.scores[i] - BASE) / PLACES;
+        EXPECT_TRUE(final_table.scores[i] >= BASE && round < next_round[place] &&
+                    final_table.names[i] == name_of(place))
             << "row " << i << " is no result: " << final_table;
     }
     const size_t count = reported.size() / REPORT_LINE;
@@ -519,13 +538,13 @@ TEST_P(ManyGames, EveryRecordedResultThatStillQualifiesIsInTheTable)
             found = found || final_table.scores[i] == points;
         EXPECT_TRUE(found) << points << " was recorded but is not in " << final_table;
     }
-    EXPECT_GT(count, static_cast<size_t>(processes));
+    EXPECT_GT(count, static_cast<size_t>(PLACES));
     EXPECT_EQ(read_file(KEY_PATH), key_for(read_file(SCORES_PATH)));
     EXPECT_FALSE(file_exists(SCORES_NEW_PATH));
     EXPECT_FALSE(file_exists(KEY_NEW_PATH));
-    std::printf("%s: %d processes (%d killed), %zu results recorded, %d of them in the final "
-                "table\n",
-                c.name, next_id, killed, count, recorded_above_tenth);
+    std::printf("%s: %d processes (%d killed, %d ended by themselves before the last kill), %zu "
+                "results recorded, %d of them in the final table\n",
+                c.name, started, killed, ended, count, recorded_above_tenth);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedTable, ManyGames,

@@ -2,10 +2,17 @@
 # tools/ci_trixie.sh). Needs root and debootstrap (installed when missing).
 #   root_base SUITE CACHE      the minimal SUITE root made by `debootstrap --variant=minbase`,
 #                              once, kept as CACHE/SUITE-minbase.tar; prints that path
-#   root_fresh ROOT SUITE CACHE   ROOT made anew from that tarball, with Debian's archive for
-#                              SUITE, the host's resolv.conf, and mounted: /proc, /sys, /dev,
+#   root_fresh ROOT SUITE CACHE [plain]
+#                              ROOT made anew from that tarball, with Debian's archive for
+#                              SUITE (its updates and security updates too, unless
+#                              ROOT_UPDATES=no: then debootstrap's own sources.list, SUITE main
+#                              only), the host's resolv.conf, and mounted: /proc, /sys, /dev,
 #                              /dev/pts, /dev/shm from the host, /var/cache/apt/archives from
-#                              CACHE/archives (the downloaded packages, kept between runs)
+#                              CACHE/archives (the downloaded packages, kept between runs).
+#                              With "plain", only what a chroot made by hand has: /proc, /sys,
+#                              /dev and /dev/pts mounted; the downloaded packages are copied into
+#                              the root's own apt cache (apt checks each against its lists)
+#   root_keep_packages ROOT CACHE  the packages a plain root downloaded, copied to CACHE/archives
 #   root_close ROOT            every process whose root is ROOT stopped by its pid (TERM, then
 #                              KILL), then every mount below ROOT undone
 # MIRROR and SECURITY_MIRROR choose the archive (by default Debian's own).
@@ -62,7 +69,7 @@ root_close() {
 }
 
 root_fresh() {
-    local root=$1 suite=$2 cache=$3 base d security_suite
+    local root=$1 suite=$2 cache=$3 plain=${4:-} base d security_suite
     base=$(root_base "$suite" "$cache") || return 1
     # What a run cut short left behind is closed first: rm must never reach the host's /dev or
     # /proc through a bind mount, nor the package cache.
@@ -70,9 +77,10 @@ root_fresh() {
     rm -rf --one-file-system "$root"
     mkdir -p "$root"
     tar -C "$root" -xf "$base"
-    rm -f "$root/etc/apt/sources.list"
-    security_suite=$suite-security
-    cat >"$root/etc/apt/sources.list.d/debian.sources" <<EOF
+    if [ "${ROOT_UPDATES:-yes}" != no ]; then
+        rm -f "$root/etc/apt/sources.list"
+        security_suite=$suite-security
+        cat >"$root/etc/apt/sources.list.d/debian.sources" <<EOF
 Types: deb
 URIs: $root_mirror
 Suites: $suite $suite-updates
@@ -85,12 +93,28 @@ Suites: $security_suite
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
+    fi
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     root=$(readlink -f -- "$root")
+    if [ "$plain" = plain ]; then
+        cp "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+        for d in proc sys dev dev/pts; do
+            mount --bind "/$d" "$root/$d"
+        done
+        return
+    fi
     for d in proc sys dev dev/pts dev/shm; do
         mkdir -p "$root/$d"
         mount --bind "/$d" "$root/$d"
     done
     mkdir -p "$root/var/cache/apt/archives"
     mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+}
+
+root_keep_packages() {
+    local root=$1 cache=$2 deb
+    for deb in "$root"/var/cache/apt/archives/*.deb; do
+        [ -e "$deb" ] || continue
+        [ -e "$cache/archives/${deb##*/}" ] || cp "$deb" "$cache/archives/"
+    done
 }

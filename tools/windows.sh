@@ -10,9 +10,12 @@
 #    newest version the registry serves, SDL_image and SDL_ttf from the tarballs in DIR.
 #    The system's apt configuration is never changed: a private sources list and state are used.
 # 3. Cross-builds the game and its tests in build-windows/.
-# 4. Makes build-windows/brimzo-VERSION-win64.zip and brimzo-VERSION-win64-setup.exe.
+# 4. Makes build-windows/brimzo-VERSION-win64.zip and brimzo-VERSION-win64-setup.exe from one
+#    folder whose programs and DLLs are stripped, their symbols kept in build-windows/symbols/
+#    and build-windows/brimzo-VERSION-win64-symbols.zip for developers.
 # 5. Runs, under Wine, the suite (ctest -LE linux-only, in a fresh prefix), the real-window
-#    whole turn (tests/windows/window_test.sh), the installer test and the zip test
+#    whole turn on the stripped programs (tests/windows/window_test.sh), the installer test and
+#    the zip test
 #    (tests/windows/package_test.sh, each in prefixes of its own), and prints each one's time.
 #    It exits non-zero when any of them fails.
 set -euo pipefail
@@ -158,6 +161,8 @@ $(cd "$(dirname "$IMAGE_TAR")" && sha256sum "$(basename "$IMAGE_TAR")" "$(basena
 KEY=$(echo "$KEY_TEXT" | sha256sum | cut -c1-16)
 DEPS="$CACHE_ROOT/$KEY"
 PREFIX="$DEPS/prefix"
+# SDL 1.2's own configure options, written with the rest of its build into LIBRARIES.txt.
+SDL_OPTIONS=(--disable-stdio-redirect)
 
 build_deps() {
     local work="$DEPS.work" p
@@ -243,7 +248,7 @@ EOF
 
     step "building SDL ${VERSION[libsdl1.2]}"
     unpack libsdl1.2
-    (cd "$SRC" && ./configure "${common[@]}" "${env[@]}" --disable-stdio-redirect \
+    (cd "$SRC" && ./configure "${common[@]}" "${env[@]}" "${SDL_OPTIONS[@]}" \
         >configure.log && make -j"$JOBS" >make.log && make install >install.log)
 
     # Every link test in the SDL libraries' configure scripts has a main, which SDL's cflags
@@ -331,7 +336,20 @@ fi
 # --- 3. The game and its tests -----------------------------------------------------------------
 BUILD="$ROOT/build-windows"
 mkdir -p "$BUILD"
-cp "$DEPS/VERSIONS.now" "$BUILD/LIBRARIES.txt"
+# SDL 1.2 is under the LGPL 2.1, whose source includes the scripts that build the library: how
+# SDL.dll was built from the source shipped in source/SDL-1.2/ (the strip step is added with the
+# stage).
+{
+    cat "$DEPS/VERSIONS.now"
+    echo
+    echo "How SDL.dll was built from source/SDL-1.2/ (dpkg-source -x on the .dsc unpacks it and"
+    echo "applies Debian's patches), with the cross compiler named above, PREFIX being a new folder:"
+    echo "  ./configure --host=$HOST --prefix=PREFIX --enable-shared --disable-static \\"
+    echo "    CC=$CC CXX=$CXX CPPFLAGS=-IPREFIX/include LDFLAGS=-LPREFIX/lib CFLAGS=-O2 \\"
+    echo "    ${SDL_OPTIONS[*]}"
+    echo "  make && make install"
+    echo "  cp PREFIX/bin/SDL.dll ."
+} >"$BUILD/LIBRARIES.txt"
 step "configuring build-windows/"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
     -DBRIMZO_WINDOWS_PREFIX="$PREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -390,6 +408,28 @@ make_stage() {
         "$stage/source/SDL-1.2/"
     /usr/bin/python3 "$ROOT/tools/dll_closure.py" "$stage" "$stage/brimzo.exe" \
         "$stage/brimzo-game.exe"
+    strip_stage "$stage" "$BUILD/symbols"
+}
+
+# Every program and DLL of the folder stripped of its symbols and debugging sections, as Debian
+# strips its packages; what is taken out is kept first in SYMBOLS/NAME.debug, which the stripped
+# file names (.gnu_debuglink): a debugger finds it when it is put beside the file.
+strip_stage() {
+    local stage=$1 symbols=$2 f
+    rm -rf "$symbols" && mkdir -p "$symbols"
+    for f in "$stage"/*.exe "$stage"/*.dll; do
+        "$HOST-objcopy" --only-keep-debug "$f" "$symbols/$(basename "$f").debug"
+        "$HOST-strip" --strip-all "$f"
+        "$HOST-objcopy" --add-gnu-debuglink="$symbols/$(basename "$f").debug" "$f"
+    done
+    {
+        echo
+        echo "Every .exe and .dll here was stripped after the build, its symbols kept apart:"
+        echo "  $HOST-objcopy --only-keep-debug FILE FILE.debug"
+        echo "  $HOST-strip --strip-all FILE"
+        echo "  $HOST-objcopy --add-gnu-debuglink=FILE.debug FILE"
+        echo "($HOST-strip: $("$HOST-strip" --version | head -1))"
+    } >>"$stage/licences/LIBRARIES.txt"
 }
 
 step "making $NAME.zip and $NAME-setup.exe"
@@ -397,6 +437,8 @@ stage_root="$BUILD/package"
 make_stage "$stage_root/$NAME"
 rm -f "$BUILD/$NAME.zip"
 (cd "$stage_root" && TZ=UTC zip -q -r -X "$BUILD/$NAME.zip" "$NAME")
+rm -f "$BUILD/$NAME-symbols.zip"
+(cd "$BUILD" && TZ=UTC zip -q -r -X "$BUILD/$NAME-symbols.zip" symbols)
 # The uninstaller removes exactly what was installed, deepest folders last.
 (cd "$stage_root/$NAME" && {
     find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|'
@@ -404,6 +446,9 @@ rm -f "$BUILD/$NAME.zip"
 }) >"$stage_root/uninstall_files.nsh"
 makensis -V2 -DVERSION="$VERSION" -DSTAGE="$stage_root/$NAME" \
     -DOUTFILE="$BUILD/$NAME-setup.exe" "$ROOT/packaging/windows/installer.nsi"
+for f in "$NAME.zip" "$NAME-setup.exe" "$NAME-symbols.zip"; do
+    echo "   $f: $(stat -c %s "$BUILD/$f") bytes"
+done
 
 # --- 5. The suite under Wine, in a prefix of this run's own ------------------------------------
 export WINEPREFIX="$BUILD/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -460,7 +505,8 @@ timed "the suite under Wine" suite
 # The Windows-only checks, each in Wine prefixes of its own, on an Xvfb of its own.
 unset WINEPREFIX
 timed "the score file's Windows operations" bash "$ROOT/tools/wine_scores_check.sh"
-timed "the real-window whole turn" bash "$ROOT/tests/windows/window_test.sh" "$BUILD" "$ROOT"
+timed "the real-window whole turn" bash "$ROOT/tests/windows/window_test.sh" \
+    "$stage_root/$NAME" "$ROOT"
 timed "the installer" bash "$ROOT/tests/windows/package_test.sh" installer \
     "$BUILD/$NAME-setup.exe" "$ROOT"
 timed "the zip" bash "$ROOT/tests/windows/package_test.sh" zip "$BUILD/$NAME.zip" "$ROOT"

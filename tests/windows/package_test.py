@@ -196,6 +196,38 @@ def files_under(root):
     return sorted(os.path.relpath(os.path.join(d, f), root) for d, _, fs in os.walk(root) for f in fs)
 
 
+def unstripped_parts(path):
+    """What a stripped PE program or DLL does not hold, read from its headers: a COFF symbol
+    table, and sections named .debug_* (a long name is held in the string table, which follows
+    the symbol table, as "/OFFSET"). Returns a description of each, [] when stripped."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(data[pe:pe + 4] == b"PE\0\0", "%s is not a PE file" % path)
+    sections, symbols_at, symbols, optional_size = struct.unpack_from("<xxHxxxxIIH", data, pe + 4)
+    found = ["a symbol table of %d symbols" % symbols] if symbols else []
+    strings_at = symbols_at + 18 * symbols
+    for i in range(sections):
+        name = data[pe + 24 + optional_size + 40 * i:][:8].rstrip(b"\0").decode("latin-1")
+        if name.startswith("/") and symbols_at:
+            start = strings_at + int(name[1:])
+            name = data[start:data.index(b"\0", start)].decode("latin-1")
+        if name.startswith(".debug") or name.startswith("/"):
+            found.append("the section " + name)
+    return found
+
+
+def check_stripped(folder, what):
+    """Every .exe and .dll under FOLDER is stripped: no symbol table, no .debug_* section."""
+    programs = [f for f in files_under(folder) if f.lower().endswith((".exe", ".dll"))]
+    check(programs, "no program in %s" % folder)
+    for f in programs:
+        parts = unstripped_parts(os.path.join(folder, f))
+        check(not parts, "%s: %s holds %s" % (what, f, ", ".join(parts)))
+    print("%s: %d programs and DLLs, all stripped (no symbol table, no .debug_* section)"
+          % (what, len(programs)))
+
+
 def game_alone_stops_on_sound(prefix, folder):
     """brimzo-game.exe started on its own, without SDL_AUDIODRIVER: where Wine opens no sound
     output it ends at once with the sound failure, so a play through brimzo.exe that works is the
@@ -239,6 +271,7 @@ def test_installer(setup, work):
         check(os.path.isfile(os.path.join(folder, f)), "%s not installed in %s" % (f, folder))
     check(not os.path.exists(os.path.join(folder, "data", "scores.txt")), "the install brought scores")
     print("installed silently into", folder)
+    check_stripped(folder, "installer")
     reg_after = p.system_reg()
     check(reg_after == reg_before, "system.reg changed: %s" % sorted(set(reg_after) ^ set(reg_before))[:10])
     print("system.reg unchanged (Wine's own display keys left out of the comparison)")
@@ -329,6 +362,7 @@ def test_zip(zip_path, work):
     folder = os.path.join(into, top.pop())
     check(not [f for f in files_under(folder) if re.search(r"(^|/)(scores\.(txt|cle)|brimzo\.log)$|\.new$", f)],
           "the zip holds scores, half-written files or a log")
+    check_stripped(folder, "zip")
     win_folder = p.cmd_echo("%LOCALAPPDATA%") + "\\Jeux\\" + os.path.basename(folder)
     check(game_alone_stops_on_sound(p, folder),
           "brimzo-game.exe alone did not stop on the sound: the launcher's fall-back is not exercised")

@@ -1,10 +1,12 @@
 #!/bin/bash
 # The Windows game in a real window under Wine on Xvfb: the whole turn of tests/x11_window_test.py
-# played on brimzo-game.exe with SDL's windib driver, from a folder laid out as the zip ships it.
-#   tests/windows/window_test.sh BUILD_DIR SOURCE_DIR
+# played on brimzo-game.exe with SDL's windib driver, from a copy of the folder the zip and the
+# installer are made from (tools/windows.sh's stage): the stripped programs and DLLs the players
+# get, with data/ as shipped.
+#   tests/windows/window_test.sh STAGE_DIR SOURCE_DIR
 # Runs in its own fresh Wine prefix. A failed run keeps its folder, with a screenshot.
 set -euo pipefail
-build=$1
+stage=$1
 source_dir=$2
 for tool in Xvfb xdotool wine; do
     command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 1; }
@@ -18,9 +20,8 @@ cleanup() {
 trap cleanup EXIT
 game="$work/game"
 mkdir -p "$game"
-cp "$build/brimzo-game.exe" "$build"/*.dll "$game/"
-cp -r "$source_dir/data" "$game/data"
-rm -f "$game/data/scores.txt" "$game/data/scores.cle" "$game/data/brimzo.log"
+cp "$stage/brimzo-game.exe" "$stage"/*.dll "$game/"
+cp -r "$stage/data" "$game/data"
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 . "$source_dir/tests/support/xvfb.sh"
