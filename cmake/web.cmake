@@ -34,7 +34,7 @@ set(BRIMZO_WEB_LINK_OPTIONS
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   # zlib, libpng and FreeType never sleep, but their calls through pointers would make ASYNCIFY
   # instrument them all: left alone, the wasm is 60 KB smaller once compressed.
-  "-sASYNCIFY_REMOVE=[\"inflate*\",\"deflate*\",\"adler32*\",\"crc32*\",\"zcalloc\",\"zcfree\",\"png_*\",\"FT_*\",\"ft_*\",\"tt_*\",\"TT_*\",\"cff_*\",\"af_*\",\"ps_*\",\"t1_*\",\"T1_*\",\"t42_*\",\"sfnt_*\",\"gray_*\",\"pfr_*\",\"cid_*\",\"fnt_*\",\"bdf_*\",\"pcf_*\"]"
+  "-sASYNCIFY_REMOVE=[\"inflate*\",\"adler32*\",\"crc32*\",\"zcalloc\",\"png_*\",\"FT_*\",\"ft_*\",\"tt_*\",\"TT_*\",\"cff_*\",\"af_*\",\"ps_*\",\"t1_*\",\"T1_*\",\"t42_*\",\"sfnt_*\",\"gray_*\",\"pfr_*\",\"cid_*\",\"fnt_*\",\"bdf_*\",\"pcf_*\"]"
   # The page is started by a click: the module waits for it (tools/web/page/).
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\"]"

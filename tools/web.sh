@@ -204,7 +204,6 @@ build_libs() {
         tail -30 "$CACHE/libs-$LIB_KEY.log" >&2
         return 1
     }
-    libraries_txt >"$LIBS.work/prefix/LIBRARIES.txt"
     rm -rf "$LIBS.work/build" "$LIBS"
     mv "$LIBS.work" "$LIBS"
 }
@@ -242,7 +241,7 @@ EOF
     cat "$ROOT/tools/web/sdl2_rename.py"
     echo
     echo "Build lines (tools/web/build_libs.sh):"
-    cat "$LIBS.work/prefix/BUILD.txt"
+    cat "$LIBS/prefix/BUILD.txt"
     if [ ${#UNFETCHABLE[@]} -gt 0 ]; then
         echo
         echo "Newer versions listed by the registry whose files could not be fetched (not in this build):"
@@ -264,6 +263,7 @@ build_game() {
 }
 mkdir -p "$BUILD"
 timed "the game (build-web/)" build_game
+libraries_txt >"$BUILD/LIBRARIES.txt"
 timed "the page and $(basename "$ZIP")" python3 "$ROOT/tools/web/make_page.py" "$BUILD" "$ROOT" \
     "$LIBS/prefix" "$BUILD/page" "$ZIP"
 root_close "$TOOLROOT"

@@ -3,8 +3,8 @@
 
    make_page.py BUILD REPO PREFIX OUT ZIP
 
-BUILD holds brimzo.js, brimzo.wasm and brimzo.data (the game linked by Emscripten); PREFIX the
-libraries' licences and LIBRARIES.txt. OUT becomes the page: index.html at its root, every path
+BUILD holds brimzo.js, brimzo.wasm and brimzo.data (the game linked by Emscripten) and
+LIBRARIES.txt (what the libraries were built from, and how); PREFIX the libraries' licences. OUT becomes the page: index.html at its root, every path
 relative, and the code, data, style and icons named by their content's hash, so that a browser's
 cache never mixes two builds. ZIP is OUT zipped, as a static game host takes it. No precompressed
 copies are made: the host compresses what it serves.
@@ -52,7 +52,7 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
 licences = os.path.join(out, "licences")
 for name in sorted(os.listdir(os.path.join(prefix, "licences"))):
     shutil.copy(os.path.join(prefix, "licences", name), licences)
-shutil.copy(os.path.join(prefix, "LIBRARIES.txt"), licences)
+shutil.copy(os.path.join(build, "LIBRARIES.txt"), licences)
 shutil.copy(os.path.join(repo, "LICENSE"), os.path.join(licences, "Brimzo.txt"))
 shutil.copy(os.path.join(repo, "data", "FONT-LICENSE.txt"), os.path.join(licences, "font.txt"))
 
