@@ -24,14 +24,16 @@
   }
 
   // The largest whole scale that fits, so that pixels stay crisp; below 1 (a phone), any scale.
+  // A small screen gets a compact bar below the game.
   function fit() {
+    const root = document.documentElement;
     const full = document.fullscreenElement === stage;
-    const room = full ? 0 : $('bar-below').offsetHeight;
     const width = window.innerWidth;
-    const height = window.innerHeight - room;
+    root.classList.toggle('small', Math.min(width / 800, window.innerHeight / 600) < 1.2);
+    const height = window.innerHeight - (full ? 0 : $('bar-below').offsetHeight);
     let scale = Math.min(width / 800, height / 600);
     if (scale >= 1) scale = Math.floor(scale);
-    stage.style.setProperty('--scale', String(scale));
+    root.style.setProperty('--scale', String(scale));
     stage.classList.toggle('smooth', scale < 1);
   }
   window.addEventListener('resize', fit);
