@@ -116,6 +116,17 @@ function instrument() {
       };
     }
   }
+  // The wasm instance that the page makes, for the tests that call the libraries in it.
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const real = WebAssembly[name];
+    if (!real) continue;
+    WebAssembly[name] = function (...args) {
+      return real.apply(this, args).then((result) => {
+        probe.instance = result instanceof WebAssembly.Instance ? result : result.instance;
+        return result;
+      });
+    };
+  }
   const Node = window.ScriptProcessorNode;
   if (Node) {
     const handler = Object.getOwnPropertyDescriptor(Node.prototype, 'onaudioprocess');
