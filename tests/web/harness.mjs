@@ -339,15 +339,15 @@ export class Game {
     }, name);
   }
 
-  // Clicks (or taps) the start overlay and waits for the intro.
-  async start({ touch = false } = {}) {
+  // Clicks (or taps) the start overlay and waits for the intro (unless told not to).
+  async start({ touch = false, intro = true } = {}) {
     await this.waitState('ready');
     const b = await this.box();
     const at = [b.x + b.width / 2, b.y + b.height / 2];
     if (touch) await this.page.touchscreen.tap(...at);
     else await this.page.mouse.click(...at);
     this.pointer = [400, 300];
-    await this.waitLog('construction classe intro');
+    if (intro) await this.waitLog('construction classe intro');
   }
 }
 

@@ -153,13 +153,14 @@ def crisp(request):
     diff = ImageChops.difference(seen, upscaled)
     largest = max(hi for _, hi in diff.getextrema())
     # A smoothed scale mixes neighbouring pixels: inside a square the colour would vary.
-    varying = 0
+    varying = sampled = 0
     for_px = seen.load()
     for y in range(0, 600, 7):
         for x in range(0, 800, 7):
             square = {for_px[x * scale + i, y * scale + j] for i in range(scale) for j in range(scale)}
             varying += len(square) > 1
-    return {"ok": True, "largest": largest, "varying": varying}
+            sampled += 1
+    return {"ok": True, "largest": largest, "varying": varying, "sampled": sampled}
 
 
 def geometry(request):
