@@ -83,3 +83,21 @@ test('in a large window the canvas is at a whole scale above 1, crisp, and the m
   });
   await game.close();
 });
+
+// A high-density screen (a device pixel ratio of 2, as on many laptops): the game's pixels must
+// stay whole there too, each one a solid square, not smoothed by a scaling of the drawing buffer.
+test('at a device pixel ratio of 2 the game\'s pixels stay whole', { timeout: 60000 }, async () => {
+  const game = await Game.open(browser, server.url, { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 2 });
+  await withPicture(game, 'page-dpr2', async () => {
+    await game.start();
+    await game.move(790, 590, 300);
+    const r = await screen.ask({ do: 'whole', png: await game.grab(), name: 'intro_bg.png', pointer: game.pointer });
+    log(`device pixel ratio 2: drawing buffer ${r.size.join(' x ')}` +
+      (r.k ? `, ${r.varying} of 53400 sampled ${r.k} x ${r.k} squares not uniform, largest difference to the intro ${r.largest}` : ''));
+    assert.ok(r.k, `the drawing buffer ${r.size.join(' x ')} is no whole multiple of 800 x 600`);
+    assert.ok(r.varying === 0 && r.largest === 0,
+      `the intro is smoothed at a device pixel ratio of 2: drawing buffer ${r.size.join(' x ')}, ${r.varying} squares not uniform, largest difference ${r.largest}`);
+    assert.deepEqual(game.errors, [], 'errors in the page');
+  });
+  await game.close();
+});

@@ -22,11 +22,13 @@ export function count(cells) {
 }
 
 export class Player {
-  // game: a Game; screen: a Screen; press(x, y, wait): a click or a tap at canvas pixels.
-  constructor(game, screen, press) {
+  // game: a Game; screen: a Screen; press(x, y, wait): a click or a tap at canvas pixels;
+  // touch: the pointer is taken off the board by a tap in the corner, not by moving the mouse.
+  constructor(game, screen, press, { touch = false } = {}) {
     this.game = game;
     this.screen = screen;
     this.press = press;
+    this.touch = touch;
   }
 
   async init() {
@@ -97,8 +99,10 @@ export class Player {
     return this.shows('nom.png', NAME_PANEL);
   }
 
+  // The pointer (the game draws its cursor there) off the board and the preview.
   async away(wait = 100) {
-    await this.game.move(790, 590, wait);
+    if (this.touch) await this.game.tap(790, 590, wait);
+    else await this.game.move(790, 590, wait);
   }
 
   // The menu's "play" item, from the menu: the game screen, dealt.

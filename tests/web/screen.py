@@ -168,7 +168,25 @@ def geometry(request):
     return {"centres": [cell_centre(i) for i in range(CELLS)], "near": [near[i] for i in range(CELLS)]}
 
 
-HANDLERS = {"geometry": geometry, "picture": picture, "board": board, "first_move": first_move, "choose": choose,
+def whole(request):
+    """A canvas drawn at a device pixel ratio: its drawing buffer must be the game's 800 x 600
+    pixels times a whole number k, each pixel a solid k x k square, and equal to the picture
+    `name` outside the cursor at `pointer`."""
+    canvas = shot(request)
+    k = canvas.width // 800
+    if canvas.size != (800 * k, 600 * k):
+        return {"size": canvas.size, "k": None}
+    px = canvas.load()
+    varying = sum(len({px[x * k + i, y * k + j] for i in range(k) for j in range(k)}) > 1
+                  for y in range(0, 600, 3) for x in range(0, 800, 3))
+    small = canvas.resize((800, 600), Image.NEAREST) if k > 1 else canvas
+    diff = ImageChops.difference(small, pictures.load(request["name"]))
+    x, y = request["pointer"]
+    ImageDraw.Draw(diff).rectangle((x - 1, y - 1, x + CURSOR[0], y + CURSOR[1]), fill=(0, 0, 0))
+    return {"size": canvas.size, "k": k, "varying": varying, "largest": max(hi for _, hi in diff.getextrema())}
+
+
+HANDLERS = {"whole": whole, "geometry": geometry, "picture": picture, "board": board, "first_move": first_move, "choose": choose,
             "banner": banner, "band": band, "same": same, "crisp": crisp}
 
 for line in sys.stdin:
