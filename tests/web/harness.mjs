@@ -170,6 +170,9 @@ export class Screen {
       const w = this.waiting.shift();
       if (w) w(JSON.parse(line));
     });
+    this.proc.on('exit', (code) => {
+      for (const w of this.waiting.splice(0)) w({ crash: `screen.py ended with status ${code}` });
+    });
   }
 
   ask(request) {

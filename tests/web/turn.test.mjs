@@ -161,7 +161,7 @@ test('the whole turn, pixel for pixel, to a saved name and the end screen', { ti
     let shown = 0;
     let hidden = 0;
     let otherMissing = 0;
-    for (let i = 0; i < 24 && !(shown && hidden >= 2); i++) {
+    for (let i = 0; i < 40 && !(shown && hidden >= 2); i++) {
       const png = await game.grab();
       const row = await screen.ask({ do: 'band', png, name: 'hi_scores_bg.png', box: [355, 178 + 30 * rank, 440, 14], pointer: game.pointer });
       const still = await screen.ask({ do: 'band', png, name: 'hi_scores_bg.png', box: [355, 178 + 30 * other, 440, 14], pointer: game.pointer });
