@@ -133,11 +133,16 @@ test('the running page reports the versions of sdl12-compat, SDL 2 and SDL_ttf',
 
     // The same versions as the page's list of libraries says.
     const listed = fs.readFileSync(path.join(PAGE_DIR, 'licences', 'LIBRARIES.txt'), 'utf8');
+    const lines = listed.split('\n');
+    const named = {
+      'sdl12-compat': (l) => /sdl12-compat/i.test(l),
+      'SDL 2': (l) => /\b(SDL ?2|libsdl2)\b/i.test(l) && !/compat|ttf|image|mixer/i.test(l),
+      SDL_ttf: (l) => /SDL_ttf|sdl-ttf/i.test(l),
+    };
     for (const [library, name] of [['sdl12-compat', 'SDL_Linked_Version'], ['SDL 2', 'SDL2_GetVersion'], ['SDL_ttf', 'TTF_Linked_Version']]) {
-      const pattern = library === 'SDL 2' ? /^.*\bSDL ?2\b(?!.*compat).*$/im : new RegExp(`^.*${library}.*$`, 'im');
-      const line = pattern.exec(listed);
-      assert.ok(line && line[0].includes(text(name)),
-        `licences/LIBRARIES.txt does not give ${library} ${text(name)}: ${line ? line[0] : 'no line names it'}`);
+      const about = lines.filter(named[library]);
+      assert.ok(about.some((l) => l.includes(text(name))),
+        `licences/LIBRARIES.txt does not give ${library} ${text(name)}: ${about.length ? about.join(' | ') : 'no line names it'}`);
     }
     assert.deepEqual(game.errors, [], 'errors in the page');
   } finally {

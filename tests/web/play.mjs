@@ -129,12 +129,49 @@ export class Player {
     const after = new Map();
     cells.forEach((c, i) => { if (c >= 0 && i !== piece) after.set(i, c); });
     after.set(target, cells[piece]);
-    const r = await this.settled((c) => count(c) === count(cells) + 4 && [...after].every(([i, colour]) => c[i] === colour),
-      { timeout: 10000 });
+    // On the way, the piece only ever shows on cells of a shortest route through free cells.
+    const fromPiece = this.distances(cells, piece);
+    const toTarget = this.distances(cells, target);
+    const length = fromPiece[target];
+    const seen = new Set();
+    const r = await this.settled((c) => {
+      if (count(c) <= count(cells) + 1) { // not yet dealt
+        for (let i = 0; i < c.length; i++) {
+          if (cells[i] >= 0 || c[i] !== cells[piece]) continue;
+          assert.ok(fromPiece[i] + toTarget[i] === length,
+            `the piece shows on cell ${i}, off every shortest route from ${piece} to ${target} (${length} steps)`);
+          seen.add(i);
+        }
+      }
+      return count(c) === count(cells) + 4 && [...after].every(([i, colour]) => c[i] === colour);
+    }, { timeout: 10000 });
+    seen.delete(target);
+    log(`route of ${length} steps; seen on the way: ${[...seen].join(', ') || 'none'}`);
     const fresh = r.cells.map((c, i) => (c >= 0 && !after.has(i) ? c : null)).filter((c) => c !== null);
     assert.deepEqual([...fresh].sort(), [...preview].sort(), `new pieces ${fresh} are not the previewed colours ${preview}`);
     log(`arrived on ${target}; new pieces ${[...fresh].sort()}; next preview ${r.preview}`);
     return { board: r, pressedAt, movedAt };
+  }
+
+  // The number of steps from `start` to every cell through the free cells of `cells`
+  // (Infinity where it cannot go), the piece on `start` being the one that moves.
+  distances(cells, start) {
+    const d = new Array(cells.length).fill(Infinity);
+    d[start] = 0;
+    let todo = [start];
+    while (todo.length) {
+      const next = [];
+      for (const cell of todo) {
+        for (const n of this.near[cell]) {
+          if (cells[n] < 0 && d[n] === Infinity) {
+            d[n] = d[cell] + 1;
+            next.push(n);
+          }
+        }
+      }
+      todo = next;
+    }
+    return d;
   }
 
   // Plays on to the end of the game: "line" moves (the longest run) until a run has vanished
