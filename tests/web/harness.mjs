@@ -11,6 +11,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -352,6 +353,23 @@ export class Game {
     this.pointer = [400, 300];
     if (intro) await this.waitLog('construction classe intro');
   }
+}
+
+// Registers the hooks of a test file that plays the built page: its server and Chromium for the
+// whole file, and with `screen` the screen reader. The returned object holds them once started.
+export function pageSuite({ screen = false } = {}) {
+  const env = {};
+  before(async () => {
+    env.server = await serve(PAGE_DIR);
+    env.browser = await launch();
+    if (screen) env.screen = new Screen();
+  });
+  after(async () => {
+    env.screen?.close();
+    await env.browser?.close();
+    await env.server?.close();
+  });
+  return env;
 }
 
 // Runs `body(game)` and, when it throws, leaves a picture of the canvas under the build dir.

@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { BUILD_DIR, Game, PAGE_DIR, launch, log, serve } from './harness.mjs';
+import { test } from 'node:test';
+import { BUILD_DIR, Game, PAGE_DIR, log, pageSuite } from './harness.mjs';
 import { parseSymbolMap, parseWasm } from './wasm.mjs';
 
 function pageFiles() {
@@ -55,16 +55,7 @@ test('no SDL, SDL_ttf, SDL_image or SDL_mixer function is imported from JavaScri
   }
 });
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(PAGE_DIR);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = pageSuite();
 
 // Calls, in the running page, each library's own version function through the wasm instance the
 // page made: an export of the wasm when the link exports it, else the function table's entry
@@ -114,7 +105,7 @@ test('the running page reports the versions of sdl12-compat, SDL 2 and SDL_ttf',
   const { map } = loadMap();
   const indices = {};
   for (const [index, name] of map) indices[name] = index;
-  const game = await Game.open(browser, server.url);
+  const game = await Game.open(env.browser, env.server.url);
   try {
     await game.start();
     const v = await versions(game, indices);

@@ -2,22 +2,13 @@
 // flips number 290 to 303 and no two come less than 32 ms apart. A flip is timestamped in the
 // page by the WebGL draw that presents it (the draws of one task count as one flip).
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { Game, PAGE_DIR, launch, log, serve, withPicture } from './harness.mjs';
+import { test } from 'node:test';
+import { Game, log, pageSuite, withPicture } from './harness.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serve(PAGE_DIR);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const env = pageSuite();
 
 test('over 10 s the page flips 290 to 303 times, at least 32 ms apart', { timeout: 90000 }, async () => {
-  const game = await Game.open(browser, server.url);
+  const game = await Game.open(env.browser, env.server.url);
   await withPicture(game, 'pacing', async () => {
     await game.start();
     // Past the first passes, on the intro, where nothing but the loop runs.

@@ -5,27 +5,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import os from 'node:os';
-import { after, before, test } from 'node:test';
-import { Game, PAGE_DIR, Screen, launch, log, serve, withPicture } from './harness.mjs';
+import { test } from 'node:test';
+import { Game, log, pageSuite, withPicture } from './harness.mjs';
 import { MENU, Player } from './play.mjs';
 
-let server;
-let browser;
-let screen;
-before(async () => {
-  server = await serve(PAGE_DIR);
-  browser = await launch();
-  screen = new Screen();
-});
-after(async () => {
-  screen?.close();
-  await browser?.close();
-  await server?.close();
-});
+const env = pageSuite({ screen: true });
 
 test('in a large window the canvas is at a whole scale above 1, crisp, and the mouse follows it', { timeout: 120000 }, async () => {
-  const game = await Game.open(browser, server.url, { viewport: { width: 1800, height: 1400 }, deviceScaleFactor: 1 });
-  const player = new Player(game, screen, (x, y, wait) => game.click(x, y, wait));
+  const game = await Game.open(env.browser, env.server.url, { viewport: { width: 1800, height: 1400 }, deviceScaleFactor: 1 });
+  const player = new Player(game, env.screen, (x, y, wait) => game.click(x, y, wait));
   await withPicture(game, 'page', async () => {
     await game.waitState('ready');
     const layout = await game.page.evaluate(() => {
@@ -53,7 +41,7 @@ test('in a large window the canvas is at a whole scale above 1, crisp, and the m
     const box = await game.box();
     const shot = path.join(os.tmpdir(), `brimzo-web-page-${process.pid}.png`);
     fs.writeFileSync(shot, await game.page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } }));
-    const crisp = await screen.ask({ do: 'crisp', png: intro, screenshot: shot, scale });
+    const crisp = await env.screen.ask({ do: 'crisp', png: intro, screenshot: shot, scale });
     fs.rmSync(shot, { force: true });
     log(`screenshot against the canvas scaled by ${scale}: largest difference ${crisp.largest}, ` +
       `${crisp.varying} of ${crisp.sampled} sampled squares not uniform`);
@@ -87,11 +75,11 @@ test('in a large window the canvas is at a whole scale above 1, crisp, and the m
 // A high-density screen (a device pixel ratio of 2, as on many laptops): the game's pixels must
 // stay whole there too, each one a solid square, not smoothed by a scaling of the drawing buffer.
 test('at a device pixel ratio of 2 the game\'s pixels stay whole', { timeout: 60000 }, async () => {
-  const game = await Game.open(browser, server.url, { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 2 });
+  const game = await Game.open(env.browser, env.server.url, { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 2 });
   await withPicture(game, 'page-dpr2', async () => {
     await game.start();
     await game.move(790, 590, 300);
-    const r = await screen.ask({ do: 'whole', png: await game.grab(), name: 'intro_bg.png', pointer: game.pointer });
+    const r = await env.screen.ask({ do: 'whole', png: await game.grab(), name: 'intro_bg.png', pointer: game.pointer });
     log(`device pixel ratio 2: drawing buffer ${r.size.join(' x ')}` +
       (r.k ? `, ${r.varying} of 53400 sampled ${r.k} x ${r.k} squares not uniform, largest difference to the intro ${r.largest}` : ''));
     assert.ok(r.k, `the drawing buffer ${r.size.join(' x ')} is no whole multiple of 800 x 600`);

@@ -2,9 +2,9 @@
 // canvas shrinks to fit, and a whole game is played by taps alone. Taps play a checked move; a
 // tap on a name-entry arrow steps its letter exactly once, as the saved name shows.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { devices } from 'playwright-core';
-import { Game, PAGE_DIR, Screen, launch, log, serve, sleep, withPicture } from './harness.mjs';
+import { Game, log, pageSuite, sleep, withPicture } from './harness.mjs';
 import { ARROWS, OK, Player } from './play.mjs';
 
 const PHONE = 'Pixel 7 landscape';
@@ -13,19 +13,7 @@ const PHONE = 'Pixel 7 landscape';
 const TABLE = [['ZOE', 90], ['LEA', 80], ['MAX', 70], ['TOM', 60], ['EVA', 50],
   ['LOU', 40], ['SAM', 30], ['NOA', 20], ['IDA', 10], ['RAY', -5]];
 
-let server;
-let browser;
-let screen;
-before(async () => {
-  server = await serve(PAGE_DIR);
-  browser = await launch();
-  screen = new Screen();
-});
-after(async () => {
-  screen?.close();
-  await browser?.close();
-  await server?.close();
-});
+const env = pageSuite({ screen: true });
 
 test(`${PHONE}: taps play a move, a whole game, and step a name's letter once`, { timeout: 300000 }, async () => {
   // At the phone's own pixel ratio (2.625) SDL sizes the canvas's drawing buffer 2100 x 1575
@@ -33,8 +21,8 @@ test(`${PHONE}: taps play a move, a whole game, and step a name's letter once`, 
   // ratio); the touch, the mobile viewport and the browser stay the phone's.
   const { defaultBrowserType, ...phone } = devices[PHONE];
   phone.deviceScaleFactor = 1;
-  const game = await Game.open(browser, server.url, phone);
-  const player = new Player(game, screen, (x, y, wait) => game.tap(x, y, wait), { touch: true });
+  const game = await Game.open(env.browser, env.server.url, phone);
+  const player = new Player(game, env.screen, (x, y, wait) => game.tap(x, y, wait), { touch: true });
   await player.init();
   await withPicture(game, 'touch', async () => {
     await game.waitState('ready');

@@ -5,8 +5,8 @@
 // its sound; a whole game to the name entry, saved, and the table showing the new row; Escape,
 // then the page's end screen. No page error on the way.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { Game, PAGE_DIR, Screen, launch, log, serve, sleep, withPicture } from './harness.mjs';
+import { test } from 'node:test';
+import { Game, log, pageSuite, sleep, withPicture } from './harness.mjs';
 import { ARROWS, MENU, OK, Player, count } from './play.mjs';
 
 // A starting table whose last row a game with one run beats (a run scores at least 25).
@@ -15,19 +15,7 @@ const TABLE = [['ZOE', 311], ['LEA', 250], ['MAX', 186], ['TOM', 150], ['EVA', 1
 const NAME = 'ZED'; // Z: twice back from A (A, space, Z); E: four steps on; D: three.
 const PRESSES = [[ARROWS[0][0], 2], [ARROWS[1][1], 4], [ARROWS[2][1], 3]];
 
-let server;
-let browser;
-let screen;
-before(async () => {
-  server = await serve(PAGE_DIR);
-  browser = await launch();
-  screen = new Screen();
-});
-after(async () => {
-  screen?.close();
-  await browser?.close();
-  await server?.close();
-});
+const env = pageSuite({ screen: true });
 
 function crc32(bytes) {
   let crc = ~0;
@@ -44,8 +32,8 @@ function parseTable(text) {
 }
 
 test('the whole turn, pixel for pixel, to a saved name and the end screen', { timeout: 300000 }, async () => {
-  const game = await Game.open(browser, server.url);
-  const player = new Player(game, screen, (x, y, wait) => game.click(x, y, wait));
+  const game = await Game.open(env.browser, env.server.url);
+  const player = new Player(game, env.screen, (x, y, wait) => game.click(x, y, wait));
   await player.init();
   await withPicture(game, 'turn', async () => {
     const box = await game.box();
@@ -64,10 +52,10 @@ test('the whole turn, pixel for pixel, to a saved name and the end screen', { ti
       const canvas = document.getElementById('canvas');
       const r = canvas.getBoundingClientRect();
       const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-      return { cursor: getComputedStyle(canvas).cursor, onTop: top === canvas,
-        covers: ['start', 'ended', 'failed'].filter((id) => !document.getElementById(id).hidden) };
+      return { cursor: getComputedStyle(canvas).cursor, onTop: top === canvas, pixels: [canvas.width, canvas.height],
+        ratio: devicePixelRatio, covers: ['start', 'ended', 'failed'].filter((id) => !document.getElementById(id).hidden) };
     });
-    assert.deepEqual(page, { cursor: 'none', onTop: true, covers: [] }, 'the canvas after the start');
+    assert.deepEqual(page, { cursor: 'none', onTop: true, pixels: [800, 600], ratio: 1, covers: [] }, 'the canvas after the start');
     log('start overlay gone, the canvas on top with the pointer hidden; the click did not reach the game');
 
     await game.move(400, 560, 200);
@@ -163,8 +151,8 @@ test('the whole turn, pixel for pixel, to a saved name and the end screen', { ti
     let otherMissing = 0;
     for (let i = 0; i < 40 && !(shown && hidden >= 2); i++) {
       const png = await game.grab();
-      const row = await screen.ask({ do: 'band', png, name: 'hi_scores_bg.png', box: [355, 178 + 30 * rank, 440, 14], pointer: game.pointer });
-      const still = await screen.ask({ do: 'band', png, name: 'hi_scores_bg.png', box: [355, 178 + 30 * other, 440, 14], pointer: game.pointer });
+      const row = await env.screen.ask({ do: 'band', png, name: 'hi_scores_bg.png', box: [355, 178 + 30 * rank, 440, 14], pointer: game.pointer });
+      const still = await env.screen.ask({ do: 'band', png, name: 'hi_scores_bg.png', box: [355, 178 + 30 * other, 440, 14], pointer: game.pointer });
       if (row.pixels > 50) shown++;
       else if (row.largest === 0) hidden++;
       if (still.pixels <= 50) otherMissing++;
