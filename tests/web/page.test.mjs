@@ -81,10 +81,21 @@ test('at a device pixel ratio of 2 the game\'s pixels stay whole', { timeout: 60
     await game.move(790, 590, 300);
     const r = await env.screen.ask({ do: 'whole', png: await game.grab(), name: 'intro_bg.png', pointer: game.pointer });
     log(`device pixel ratio 2: drawing buffer ${r.size.join(' x ')}` +
-      (r.k ? `, ${r.varying} of 53400 sampled ${r.k} x ${r.k} squares not uniform, largest difference to the intro ${r.largest}` : ''));
+      (r.k > 1 ? `, ${r.varying} of 53400 sampled ${r.k} x ${r.k} squares not uniform` : '') +
+      (r.k ? `, largest difference to the intro ${r.largest}` : ''));
     assert.ok(r.k, `the drawing buffer ${r.size.join(' x ')} is no whole multiple of 800 x 600`);
     assert.ok(r.varying === 0 && r.largest === 0,
       `the intro is smoothed at a device pixel ratio of 2: drawing buffer ${r.size.join(' x ')}, ${r.varying} squares not uniform, largest difference ${r.largest}`);
+    // On the screen, each of the game's pixels is a solid square of 2 x 2 device pixels.
+    const png = await game.grab();
+    const box = await game.box();
+    const shot = path.join(os.tmpdir(), `brimzo-web-page-dpr2-${process.pid}.png`);
+    fs.writeFileSync(shot, await game.page.screenshot({ clip: { x: box.x, y: box.y, width: box.width, height: box.height } }));
+    const crisp = await env.screen.ask({ do: 'crisp', png, screenshot: shot, scale: 2 });
+    fs.rmSync(shot, { force: true });
+    assert.ok(crisp.ok, crisp.why);
+    log(`on the screen: largest difference ${crisp.largest}, ${crisp.varying} of ${crisp.sampled} sampled 2 x 2 squares not uniform`);
+    assert.ok(crisp.varying === 0 && crisp.largest <= 2, 'the canvas is not shown crisp at a device pixel ratio of 2');
     assert.deepEqual(game.errors, [], 'errors in the page');
   });
   await game.close();
