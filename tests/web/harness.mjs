@@ -193,6 +193,7 @@ export class Screen {
 
 let shotCount = 0;
 const shotDir = fs.mkdtempSync(path.join(os.tmpdir(), 'brimzo-web-shots-'));
+process.on('exit', () => fs.rmSync(shotDir, { recursive: true, force: true }));
 
 export class Game {
   // options: the browser context's (viewport, hasTouch, isMobile ...); table: [name, score] pairs
