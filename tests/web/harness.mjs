@@ -313,6 +313,12 @@ export class Game {
     }));
   }
 
+  // Waits until the game has flipped `n` more frames.
+  async waitFlips(n) {
+    const from = await this.page.evaluate(() => window.brimzoProbe.flips.length);
+    await this.page.waitForFunction((until) => window.brimzoProbe.flips.length >= until, from + n, { polling: 50, timeout: 30000 });
+  }
+
   now() {
     return this.page.evaluate(() => performance.now());
   }

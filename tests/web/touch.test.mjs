@@ -49,7 +49,7 @@ test(`${PHONE}: taps play a move, a whole game, and step a name's letter once`, 
     log('taps played a checked move');
 
     await player.playToEnd(turn.board, { needLine: false });
-    await sleep(1200); // past the 30 frames during which a tap still acts on the board
+    await game.waitFlips(35); // past the 30 frames during which a tap still acts on the board
     from = game.log.length;
     await game.tap(400, 300, 300);
     await game.waitLog('hi_scores', { from });

@@ -44,8 +44,7 @@ test('the whole turn, pixel for pixel, to a saved name and the end screen', { ti
     // The overlay's click starts the game and does not reach it: the intro stays.
     await game.start();
     const startedAt = await game.page.evaluate(() => window.brimzoPage.startedAt);
-    const flips = (await game.probe()).flips.length;
-    await game.page.waitForFunction((n) => window.brimzoProbe.flips.length >= n + 15, flips, { polling: 50 });
+    await game.waitFlips(15);
     assert.ok(!game.log.some((l) => l.includes('construction classe aide')),
       `the start overlay's click reached the game: ${JSON.stringify(game.log)}`);
     const page = await game.page.evaluate(() => {
@@ -102,7 +101,7 @@ test('the whole turn, pixel for pixel, to a saved name and the end screen', { ti
     let board = turn.board;
     for (let gameNo = 1; ; gameNo++) {
       const lined = await player.playToEnd(board, { needLine: true });
-      await sleep(1200); // past the 30 frames during which a click still acts on the board
+      await game.waitFlips(35); // past the 30 frames during which a click still acts on the board
       from = game.log.length;
       await game.click(400, 300, 300);
       await game.waitLog('hi_scores', { from });
