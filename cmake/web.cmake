@@ -37,7 +37,10 @@ set(BRIMZO_WEB_LINK_OPTIONS
   "-sASYNCIFY_REMOVE=[\"inflate*\",\"adler32*\",\"crc32*\",\"zcalloc\",\"png_*\",\"FT_*\",\"ft_*\",\"tt_*\",\"TT_*\",\"cff_*\",\"af_*\",\"ps_*\",\"t1_*\",\"T1_*\",\"t42_*\",\"sfnt_*\",\"gray_*\",\"pfr_*\",\"cid_*\",\"fnt_*\",\"bdf_*\",\"pcf_*\"]"
   # The page is started by a click: the module waits for it (tools/web/page/).
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
-  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\"]"
+  # The page sets the libraries' environment (ENV) before the start; a developer or a test reads
+  # the files (FS) and the versions of the libraries linked.
+  "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"ENV\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_SDL_Linked_Version\",\"_TTF_Linked_Version\"]"
   -sENVIRONMENT=web)
 
 # The data package: what the game ships in data/, never what a run left there (a table, its

@@ -82,6 +82,11 @@
   window.Module = {
     canvas: canvas,
     locateFile: (path) => files[path] || path,
+    // SDL draws the 800 x 600 screen on the canvas's drawing buffer, larger on a screen of more
+    // than one pixel per CSS pixel: scaled by nearest neighbour, each pixel stays whole.
+    preRun: [() => {
+      window.Module.ENV.SDL12COMPAT_SCALE_METHOD = 'nearest';
+    }],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     // The data package reports "Downloading data... (done/total)".
