@@ -40,7 +40,7 @@ set(BRIMZO_WEB_LINK_OPTIONS
   # The page sets the libraries' environment (ENV) before the start; a developer or a test reads
   # the files (FS) and the versions of the libraries linked.
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"ENV\"]"
-  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_SDL_Linked_Version\",\"_TTF_Linked_Version\"]"
+  "-sEXPORTED_FUNCTIONS=[\"_main\",\"_SDL_Linked_Version\",\"_TTF_Linked_Version\",\"_IMG_Linked_Version\",\"_Mix_Linked_Version\"]"
   -sENVIRONMENT=web)
 
 # The data package: what the game ships in data/, never what a run left there (a table, its

@@ -207,6 +207,14 @@ build_libs() {
     rm -rf "$LIBS.work/build" "$LIBS"
     mv "$LIBS.work" "$LIBS"
 }
+# A library's version as its installed header gives it: header_version HEADER MACRO_PREFIX.
+header_version() {
+    local h="$LIBS/prefix/include/$1" part v=()
+    for part in MAJOR_VERSION MINOR_VERSION PATCHLEVEL; do
+        v+=("$(sed -n "s/^#define $2_$part[[:space:]]*\([0-9]*\).*/\1/p" "$h")")
+    done
+    echo "${v[0]}.${v[1]}.${v[2]}"
+}
 # The record of what the page is built from, as licences/LIBRARIES.txt of the zip.
 libraries_txt() {
     local p
@@ -222,7 +230,10 @@ $(printf '  %-10s %-26s %s\n' zlib "${VERSION[zlib]}" "Debian 12 source package 
     FreeType "${VERSION[freetype]}" "Debian 12 source package freetype" \
     SDL_mixer "${VERSION[sdl-mixer1.2]}" "Debian 12 source package sdl-mixer1.2" \
     "SDL 2" "${VERSION[libsdl2]}" "Debian 13 source package libsdl2")
-$(cd "$SOURCES" && for t in "${TARBALLS[@]}"; do echo "  $t"; echo "      sha256 $(sha256sum "$t" | cut -d' ' -f1)"; done)
+$(printf '  %-10s %-26s %s\n' sdl12-compat "$(header_version SDL/SDL_version.h SDL)" "${TARBALLS[0]}" \
+    SDL_image "$(header_version SDL/SDL_image.h SDL_IMAGE)" "${TARBALLS[1]}" \
+    SDL_ttf "$(header_version SDL/SDL_ttf.h SDL_TTF)" "${TARBALLS[2]}")
+$(cd "$SOURCES" && for t in "${TARBALLS[@]}"; do echo "  sha256 $(sha256sum "$t" | cut -d' ' -f1)  $t"; done)
   (sdl12-compat, SDL_image and SDL_ttf: upstream tarballs; Debian's sdl12-compat, sdl-image1.2
   and sdl-ttf2.0 source packages carry the same libraries.)
 Debian's packages are unpacked with their own patches applied (dpkg-source -x).

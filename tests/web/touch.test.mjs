@@ -16,11 +16,8 @@ const TABLE = [['ZOE', 90], ['LEA', 80], ['MAX', 70], ['TOM', 60], ['EVA', 50],
 const env = pageSuite({ screen: true });
 
 test(`${PHONE}: taps play a move, a whole game, and step a name's letter once`, { timeout: 300000 }, async () => {
-  // At the phone's own pixel ratio (2.625) SDL sizes the canvas's drawing buffer 2100 x 1575
-  // and the game's 800 x 600 pixels cannot be read back exactly (page.test.mjs checks the pixel
-  // ratio); the touch, the mobile viewport and the browser stay the phone's.
+  // The phone as it is: its touch, its mobile viewport and its pixel ratio (2.625).
   const { defaultBrowserType, ...phone } = devices[PHONE];
-  phone.deviceScaleFactor = 1;
   const game = await Game.open(env.browser, env.server.url, phone);
   const player = new Player(game, env.screen, (x, y, wait) => game.tap(x, y, wait), { touch: true });
   await player.init();

@@ -82,10 +82,11 @@
   window.Module = {
     canvas: canvas,
     locateFile: (path) => files[path] || path,
-    // SDL draws the 800 x 600 screen on the canvas's drawing buffer, larger on a screen of more
-    // than one pixel per CSS pixel: scaled by nearest neighbour, each pixel stays whole.
+    // The canvas's drawing buffer stays the game's 800 x 600 on a screen of more than one
+    // pixel per CSS pixel too: the page scales it, crisp at whole scales. Left to its default,
+    // the SDL 1.2 layer would ask for a buffer of the screen's pixels and smooth the game up.
     preRun: [() => {
-      window.Module.ENV.SDL12COMPAT_SCALE_METHOD = 'nearest';
+      window.Module.ENV.SDL12COMPAT_HIGHDPI = '0';
     }],
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
