@@ -67,11 +67,10 @@ set(BRIMZO_WEB_UNIT_DIR ${CMAKE_BINARY_DIR}/web-unit)
 
 # The programs built for the page. Every other program in tests/ is left out with its reason.
 set(BRIMZO_WEB_TESTS
-  game_alea_test game_board_files_test game_chemins_test game_fuzz_test game_geometrie_test
-  game_plateau_test hostile_files_test integrity_test log_test score_file_faults_test
-  score_file_test)
+  app_states_test game_alea_test game_board_files_test game_chemins_test game_fuzz_test
+  game_geometrie_test game_plateau_test hostile_files_test integrity_test log_test
+  score_file_faults_test score_file_test)
 set(BRIMZO_WEB_LEFT_OUT_PROGRAMS
-  "app_states_test|the screens' states, drawn on the program's window"
   "event_storm_test|the whole program on a window, fed events"
   "front_screens_test|the screens drawn on the program's window"
   "game_flow_test|a whole game played on the program's window"
