@@ -70,6 +70,8 @@ set(BRIMZO_WEB_TESTS
   app_states_test game_alea_test game_board_files_test game_chemins_test game_fuzz_test
   game_geometrie_test game_plateau_test hostile_files_test integrity_test log_test
   score_file_faults_test score_file_test)
+# Those that reach SDL's timer, which sleeps through asyncify, are linked with it like the game.
+set(BRIMZO_WEB_ASYNCIFY_TESTS app_states_test)
 set(BRIMZO_WEB_LEFT_OUT_PROGRAMS
   "event_storm_test|the whole program on a window, fed events"
   "front_screens_test|the screens drawn on the program's window"
@@ -177,8 +179,11 @@ function(brimzo_web_builds_test name result)
 endfunction()
 
 function(brimzo_web_test target)
-  # No asyncify: the tests never wait. The runtime exits with main, so that the page learns the
-  # program's status.
+  # No asyncify unless SDL is reached: the tests never wait. The runtime exits with main, so that
+  # the page learns the program's status.
+  if(target IN_LIST BRIMZO_WEB_ASYNCIFY_TESTS)
+    target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
+  endif()
   target_link_options(${target} PRIVATE -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
     -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4194304 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
