@@ -61,3 +61,140 @@ function(brimzo_web_game target)
     --emit-symbol-map)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
 endfunction()
+
+# --- The tests that run in a page -------------------------------------------------------------
+# The test programs that need no process, window or platform file system, compiled to
+# WebAssembly and run in Chromium by tests/web/unit.test.mjs, from build-web/web-unit/: each
+# program's .js and .wasm, one data package of the shipped data/ for all of them, the runner page
+# unit.html and unit-tests.json, the list of programs and of the cases left out, with reasons.
+# The data package holds data/ at /source/data, the source folder the tests are given.
+set(BRIMZO_WEB_TEST_SOURCE_DIR /source)
+set(BRIMZO_WEB_UNIT_DIR ${CMAKE_BINARY_DIR}/web-unit)
+
+# The programs built for the page. Every other program in tests/ is left out with its reason.
+set(BRIMZO_WEB_TESTS
+  app_states_test game_alea_test game_board_files_test game_chemins_test game_fuzz_test
+  game_geometrie_test game_plateau_test hostile_files_test integrity_test log_test
+  score_file_faults_test score_file_test)
+# Those that reach SDL's timer, which sleeps through asyncify, are linked with it like the game.
+set(BRIMZO_WEB_ASYNCIFY_TESTS app_states_test)
+set(BRIMZO_WEB_LEFT_OUT_PROGRAMS
+  "event_storm_test|the whole program on a window, fed events"
+  "front_screens_test|the screens drawn on the program's window"
+  "game_flow_test|a whole game played on the program's window"
+  "hi_scores_test|the table screen on the program's window"
+  "jeu_test|the game screen drawn on the program's window, and its sound"
+  "media_test|pictures, fonts and sound opened on the program's window"
+  "pictures_test|the pictures loaded on the program's window"
+  "process_test|the game run as a child process"
+  "sdl_runtime_test|which SDL 1.2 runtime a Linux process loads"
+  "shared_table_test|games run as many processes on one table"
+  "soak_test|games run as child processes for minutes")
+# The cases of those programs left out, as regular expressions over the tests' full names.
+set(BRIMZO_WEB_LEFT_OUT_CASES
+  "^HostileFiles[.]EveryAssetMissingInTurnEndsWithStatusOneAndItsNumber$|the game run as a child process"
+  "^ScoreFile/KilledSave[.]|a child process killed at each step of the save"
+  "^ScoreFile/KilledInPlace[.]|child processes killed at every call of the save"
+  "^KilledAtRandom[.]|child processes killed at random moments of the save"
+  "^ScoreFile/FaultAtEveryCall[.].*/links_|symbolic links, which a page's storage never holds"
+  "^ScoreFile/LinkedFiles[.]|symbolic links, which a page's storage never holds"
+  "^ScoreFile[.]LinksPlantedAtTheTemporaryNamesAreNotFollowed$|symbolic links, which a page's storage never holds"
+  "^ScoreFile[.]DirectoryThatRefusesNewFilesIsWrittenInPlace$|POSIX owners and modes, and a child process of another user"
+  # Emscripten 3.1.69's in-memory file system keeps the node a rename replaced in its table of
+  # names: once the renamed file is removed, the replaced one is found again under its name
+  # (mended upstream by emscripten pull request 23074, December 2024). A program's cases share
+  # one process here, unlike ctest's one process per case: this case, run after a save and a
+  # removal, finds the score file back.
+  "^ScoreFile[.]FailedCreationOfTheDefaultFileIsLogged$|Emscripten 3.1.69's in-memory file system brings back a removed file that a rename had replaced")
+
+function(brimzo_web_gtest)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # One thread in the page.
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+  add_custom_target(web_unit ALL)
+
+  # The data package, loaded by the runner page before the program.
+  set(staged ${web_data_files})
+  list(TRANSFORM staged PREPEND ${web_data_stage}/data/)
+  add_custom_command(OUTPUT ${BRIMZO_WEB_UNIT_DIR}/unit-data.data ${BRIMZO_WEB_UNIT_DIR}/unit-data.js
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BRIMZO_WEB_UNIT_DIR}
+    COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager ${BRIMZO_WEB_UNIT_DIR}/unit-data.data
+      --preload ${web_data_stage}/data@${BRIMZO_WEB_TEST_SOURCE_DIR}/data
+      --js-output=${BRIMZO_WEB_UNIT_DIR}/unit-data.js
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/web.cmake ${staged}
+    COMMENT "The data package of the web tests")
+  add_custom_target(web_unit_data
+    DEPENDS ${BRIMZO_WEB_UNIT_DIR}/unit-data.data ${BRIMZO_WEB_UNIT_DIR}/unit-data.js)
+  add_dependencies(web_unit web_unit_data)
+  configure_file(${CMAKE_SOURCE_DIR}/tests/web/unit.html ${BRIMZO_WEB_UNIT_DIR}/unit.html COPYONLY)
+
+  # The list the runner reads.
+  set(json "{\n  \"programs\": [")
+  set(sep "")
+  foreach(name ${BRIMZO_WEB_TESTS})
+    string(APPEND json "${sep}\"${name}\"")
+    set(sep ", ")
+  endforeach()
+  string(APPEND json "],\n  \"leftOutPrograms\": [")
+  set(sep "\n")
+  file(GLOB all_tests RELATIVE ${CMAKE_SOURCE_DIR}/tests CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(file ${all_tests})
+    string(REGEX REPLACE "[.]cpp$" "" name ${file})
+    if(name IN_LIST BRIMZO_WEB_TESTS)
+      continue()
+    endif()
+    set(reason "")
+    foreach(entry ${BRIMZO_WEB_LEFT_OUT_PROGRAMS})
+      string(REGEX MATCH "^([^|]*)[|](.*)$" ignored "${entry}")
+      if(CMAKE_MATCH_1 STREQUAL name)
+        set(reason "${CMAKE_MATCH_2}")
+      endif()
+    endforeach()
+    if(reason STREQUAL "")
+      message(FATAL_ERROR "tests/${file}: neither in BRIMZO_WEB_TESTS nor given a reason in "
+        "BRIMZO_WEB_LEFT_OUT_PROGRAMS (cmake/web.cmake)")
+    endif()
+    string(APPEND json "${sep}    {\"program\": \"${name}\", \"reason\": \"${reason}\"}")
+    set(sep ",\n")
+  endforeach()
+  string(APPEND json "\n  ],\n  \"leftOutCases\": [")
+  set(sep "\n")
+  foreach(entry ${BRIMZO_WEB_LEFT_OUT_CASES})
+    string(REGEX MATCH "^([^|]*)[|](.*)$" ignored "${entry}")
+    string(APPEND json "${sep}    {\"pattern\": \"${CMAKE_MATCH_1}\", \"reason\": \"${CMAKE_MATCH_2}\"}")
+    set(sep ",\n")
+  endforeach()
+  string(APPEND json "\n  ]\n}\n")
+  file(WRITE ${BRIMZO_WEB_UNIT_DIR}/unit-tests.json "${json}")
+endfunction()
+
+# True in `result` when the test program `name` is built for the page.
+function(brimzo_web_builds_test name result)
+  if(name IN_LIST BRIMZO_WEB_TESTS)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(brimzo_web_test target)
+  # No asyncify unless SDL is reached: the tests never wait. The runtime exits with main, so that
+  # the page learns the program's status.
+  if(target IN_LIST BRIMZO_WEB_ASYNCIFY_TESTS)
+    target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
+  endif()
+  target_link_options(${target} PRIVATE -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
+    -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4194304 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
+    -sENVIRONMENT=web)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY ${BRIMZO_WEB_UNIT_DIR})
+  add_dependencies(web_unit ${target})
+endfunction()
