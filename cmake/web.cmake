@@ -99,13 +99,7 @@ set(BRIMZO_WEB_LEFT_OUT_CASES
   "^ScoreFile/FaultAtEveryCall[.].*/links_|symbolic links, which a page's storage never holds"
   "^ScoreFile/LinkedFiles[.]|symbolic links, which a page's storage never holds"
   "^ScoreFile[.]LinksPlantedAtTheTemporaryNamesAreNotFollowed$|symbolic links, which a page's storage never holds"
-  "^ScoreFile[.]DirectoryThatRefusesNewFilesIsWrittenInPlace$|POSIX owners and modes, and a child process of another user"
-  # Emscripten 3.1.69's in-memory file system keeps the node a rename replaced in its table of
-  # names: once the renamed file is removed, the replaced one is found again under its name
-  # (mended upstream by emscripten pull request 23074, December 2024). A program's cases share
-  # one process here, unlike ctest's one process per case: this case, run after a save and a
-  # removal, finds the score file back.
-  "^ScoreFile[.]FailedCreationOfTheDefaultFileIsLogged$|Emscripten 3.1.69's in-memory file system brings back a removed file that a rename had replaced")
+  "^ScoreFile[.]DirectoryThatRefusesNewFilesIsWrittenInPlace$|POSIX owners and modes, and a child process of another user")
 
 function(brimzo_web_gtest)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

@@ -67,9 +67,9 @@ CACHE=${BRIMZO_WEB_CACHE:-/var/cache/brimzo-web}
 CI_CACHE=${BRIMZO_CI_CACHE:-/var/cache/brimzo-ci}
 # Raised whenever the way the toolchain or the libraries are made changes, so that a new cache
 # is made.
-TOOLCHAIN_RECIPE=1
+TOOLCHAIN_RECIPE=2
 LIBRARY_RECIPE=1
-TOOLCHAIN_PACKAGES=(emscripten cmake make pkg-config dpkg-dev python3 patch xz-utils)
+TOOLCHAIN_PACKAGES=(emscripten cmake make pkg-config dpkg-dev python3 patch xz-utils googletest)
 BUILD="$ROOT/build-web"
 JOBS=${BRIMZO_JOBS:-$(nproc)}
 
@@ -122,8 +122,10 @@ host_tools() {
 timed "this machine's tools" host_tools
 
 # --- 2. The toolchain: Debian 13's emscripten in a Debian 13 root --------------------------------
-TOOLCHAIN_KEY=$(printf 'recipe %s\npackages %s\n' "$TOOLCHAIN_RECIPE" "${TOOLCHAIN_PACKAGES[*]}" |
-    sha256sum | cut -c1-16)
+TOOLCHAIN_KEY=$({
+    printf 'recipe %s\npackages %s\n' "$TOOLCHAIN_RECIPE" "${TOOLCHAIN_PACKAGES[*]}"
+    cat "$ROOT"/tools/web/patches/emscripten-*.patch
+} | sha256sum | cut -c1-16)
 TOOLCHAIN="$CACHE/toolchain-$TOOLCHAIN_KEY"
 make_toolchain() {
     local work="$TOOLCHAIN.work"
@@ -138,6 +140,10 @@ make_toolchain() {
         return 1
     }
     root_close "$work"
+    # Emscripten's own patches (tools/web/patches/emscripten-*.patch, each says why).
+    for p in "$ROOT"/tools/web/patches/emscripten-*.patch; do
+        patch -d "$work/usr/share/emscripten" -p1 <"$p" >/dev/null || return 1
+    done
     rm -f "$work/etc/resolv.conf"
     rm -rf "$TOOLCHAIN"
     mv "$work" "$TOOLCHAIN"
@@ -268,12 +274,15 @@ VERSION_GAME=$(sed -n 's/^project(brimzo VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMak
 ZIP="$BUILD/brimzo-$VERSION_GAME-web.zip"
 build_game() {
     in_root bash -c "cd /brimzo && emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-        -DBRIMZO_WEB_PREFIX=/cache/libs-$LIB_KEY/prefix >build-web.configure.log 2>&1 ||
+        -DBRIMZO_WEB_PREFIX=/cache/libs-$LIB_KEY/prefix -DBRIMZO_TESTS=$UNIT_TESTS >build-web.configure.log 2>&1 ||
         { tail -30 build-web.configure.log; exit 1; }; rm -f build-web.configure.log
         cmake --build build-web -j$JOBS"
 }
+# The tests that need no process or window, compiled to WebAssembly with the game.
+UNIT_TESTS=OFF
+[ "$TESTS" = 1 ] && [ "$BENCH" = 0 ] && UNIT_TESTS=ON
 mkdir -p "$BUILD"
-timed "the game (build-web/)" build_game
+timed "the game$([ $UNIT_TESTS = ON ] && echo " and the tests in WebAssembly") (build-web/)" build_game
 libraries_txt >"$BUILD/LIBRARIES.txt"
 timed "the page and $(basename "$ZIP")" python3 "$ROOT/tools/web/make_page.py" "$BUILD" "$ROOT" \
     "$LIBS/prefix" "$BUILD/page" "$ZIP"
@@ -292,6 +301,7 @@ if [ "$BENCH" = 1 ]; then
     timed "web benchmarks" node "$ROOT/bench/web/run.mjs"
 elif [ "$TESTS" = 1 ]; then
     timed "web tests in Chromium" node --test --test-concurrency=1 "$ROOT"/tests/web/*.test.mjs
+    cat "$BUILD/web-unit/unit-summary.txt"
 fi
 if [ -n "$SERVE" ]; then
     echo "web.sh: the page is served at http://127.0.0.1:$SERVE/ (Ctrl-C stops it)"
