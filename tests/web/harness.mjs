@@ -99,12 +99,37 @@ function instrument() {
       attributes = Object.assign({}, attributes || {}, { preserveDrawingBuffer: true });
     return getContext.call(this, type, attributes);
   };
+  // The game's loop runs in timer tasks (each sleep ends in one): the task that draws a flip is
+  // that pass. Kept beside the draw's own time, which also carries
+  // the pass's work before it (a texture upload whose time varies by a few ms in the browser).
+  // The pass's own clock: the first reading of the time in that task is the game's frame timer
+  // starting (SDL_GetTicks reads performance.now()).
+  probe.passes = [];
+  let taskStart = 0;
+  let firstReading = null;
+  const nowReal = performance.now.bind(performance);
+  performance.now = function () {
+    const t = nowReal();
+    if (firstReading === null) firstReading = t;
+    return t;
+  };
+  const setTimeoutReal = window.setTimeout;
+  window.setTimeout = function (handler, ...rest) {
+    if (typeof handler !== 'function') return setTimeoutReal.call(this, handler, ...rest);
+    return setTimeoutReal.call(this, function (...args) {
+      taskStart = nowReal();
+      firstReading = null;
+      return handler.apply(this, args);
+    }, ...rest);
+  };
   let inTask = false;
   function drawn() {
     probe.draws++;
     if (inTask) return;
     inTask = true;
-    probe.flips.push(performance.now());
+    const now = nowReal();
+    probe.flips.push(now);
+    probe.passes.push(firstReading ?? (taskStart || now));
     queueMicrotask(() => { inTask = false; });
   }
   for (const proto of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
@@ -307,7 +332,8 @@ export class Game {
 
   probe() {
     return this.page.evaluate(() => ({
-      flips: window.brimzoProbe.flips.slice(), draws: window.brimzoProbe.draws,
+      flips: window.brimzoProbe.flips.slice(), passes: window.brimzoProbe.passes.slice(),
+      draws: window.brimzoProbe.draws,
       audio: window.brimzoProbe.audio.slice(), audioNodes: window.brimzoProbe.audioNodes,
       now: performance.now(),
     }));
