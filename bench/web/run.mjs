@@ -85,17 +85,32 @@ const browser = await chromium.launch({
 });
 const contextOptions = { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 };
 
-// The click on the overlay and the first WebGL draw after it, on the page's own clock.
+// The click on the overlay and the first frame after it, on the page's own clock: the first
+// WebGL draw after the click that leaves a picture in the canvas (a few pixels read back, not
+// black), so that a draw of a cleared window does not count as the first frame.
 const firstDrawScript = `(() => {
-  const marks = (window.__benchMarks = { click: null, draw: null });
+  const marks = (window.__benchMarks = { click: null, draw: null, draws: 0 });
   addEventListener('click', () => { if (marks.click === null) marks.click = performance.now(); }, true);
+  const pixel = new Uint8Array(4);
+  const points = [[400, 300], [200, 150], [600, 450], [200, 450], [600, 150]];
   for (const C of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
     if (!C) continue;
     for (const m of ['drawArrays', 'drawElements']) {
       const f = C.prototype[m];
       C.prototype[m] = function (...a) {
-        if (marks.click !== null && marks.draw === null) marks.draw = performance.now();
-        return f.apply(this, a);
+        const t = performance.now();
+        const result = f.apply(this, a);
+        if (marks.click !== null && marks.draw === null) {
+          ++marks.draws;
+          for (const [x, y] of points) {
+            this.readPixels(x, y, 1, 1, this.RGBA, this.UNSIGNED_BYTE, pixel);
+            if (pixel[0] || pixel[1] || pixel[2]) {
+              marks.draw = t;
+              break;
+            }
+          }
+        }
+        return result;
       };
     }
   }
@@ -124,7 +139,7 @@ async function oneStart(context, site) {
     await page.click('#start');
     await page.waitForFunction(() => window.__benchMarks.draw !== null, null, { timeout: 60000 });
     const marks = await page.evaluate(() => window.__benchMarks);
-    return { ready, frame: marks.draw - marks.click };
+    return { ready, frame: marks.draw - marks.click, draws: marks.draws };
   } finally {
     await page.close();
   }
@@ -154,6 +169,13 @@ async function firstFrame() {
     for (const site of order) times.cached[site].push(await oneStart(cached[site], site));
   }
   for (const site of ['game', 'floor']) await cached[site].close();
+  for (const mode of ['cold', 'cached'])
+    for (const site of ['game', 'floor']) {
+      const t = times[mode][site];
+      notes.push(`# first frame ${mode} ${site}: ready ${t.map((x) => x.ready.toFixed(0)).join(' ')}; ` +
+        `frame ${t.map((x) => x.frame.toFixed(0)).join(' ')} ms; draws to the first picture ` +
+        `${Math.max(...t.map((x) => x.draws))} at most`);
+    }
   for (const mode of ['cold', 'cached']) {
     for (const [key, label] of [['ready', 'navigation to overlay ready'], ['frame', 'click to first frame']]) {
       const g = median(times[mode].game.map((t) => t[key]));
@@ -176,6 +198,12 @@ async function framesAndMemory() {
     const isolated = await page.evaluate(() => window.crossOriginIsolated);
     if (!isolated) throw new Error('the session page is not cross-origin isolated');
     await page.click('#start');
+    const started = Date.now();
+    let lines = 0;
+    page.on('console', (m) => {
+      if (m.text().startsWith('brimzo.log: construction') && ++lines % 10 === 0)
+        console.error(`  ${lines} screens built, ${((Date.now() - started) / 1000).toFixed(0)} s`);
+    });
     const cdp = await context.newCDPSession(page);
     const memory = {};
     for (const game of [1, 10]) {
@@ -185,6 +213,7 @@ async function framesAndMemory() {
         game, { timeout: 0, polling: 250 });
       const point = await page.evaluate(() => window.Module.benchPoint);
       if (!point || point.game !== game) break;
+      console.error(`  memory checkpoint after game ${game}, ${((Date.now() - started) / 1000).toFixed(0)} s`);
       await page.evaluate(() => { window.gc(); window.gc(); });
       await cdp.send('HeapProfiler.collectGarbage');
       const heap = await cdp.send('Runtime.getHeapUsage');
@@ -260,11 +289,15 @@ function transfer() {
 let failed = false;
 try {
   transfer();
-  console.error('First frame...');
-  await firstFrame();
-  console.error('Frame work and memory...');
-  const benchRows = await framesAndMemory();
-  webAgainstNative(benchRows);
+  if (process.env.BRIMZO_BENCH_ONLY !== 'session') {
+    console.error(`First frame (${runs} runs)... ${load()}`);
+    await firstFrame();
+  }
+  if (process.env.BRIMZO_BENCH_ONLY !== 'first-frame') {
+    console.error(`Frame work and memory... ${load()}`);
+    const benchRows = await framesAndMemory();
+    webAgainstNative(benchRows);
+  }
 } catch (e) {
   console.error(e);
   failed = true;
