@@ -49,8 +49,7 @@ struct samples
     std::vector<double> pass, bare, work, blit, pass_flip, bare_flip;
 };
 
-template <typename... Args>
-void row(const char* format, Args... args)
+template <typename... Args> void row(const char* format, Args... args)
 {
     char text[256];
     const int n = std::snprintf(text, sizeof text, format, args...);
