@@ -199,7 +199,8 @@ endfunction()
 # - bench-floor/: the floor page's program, the desktop's bare window program (same start-up of
 #   the libraries and video mode as the game, the intro picture blitted, flips);
 # - bench-session/: the session played through the real screens without pacing
-#   (bench/web/session_bench.cpp), its flips timed through the linker's wrap of SDL_Flip.
+#   (bench/web/session_bench.cpp), its flips timed through the linker's wrap of SDL_Flip, its
+#   pointer moved through the browser's mouse events by the wrap of SDL_WarpMouse.
 option(BRIMZO_WEB_BENCH "Build the web benchmarks' programs" OFF)
 function(brimzo_web_bench)
   add_executable(web_floor ${CMAKE_SOURCE_DIR}/bench/bare_window.cpp)
@@ -212,7 +213,7 @@ function(brimzo_web_bench)
   # The data package's files are at /data: the test environment copies them from there.
   target_compile_definitions(web_session_bench PRIVATE BRIMZO_SOURCE_DIR="/")
   target_link_libraries(web_session_bench PRIVATE brimzo_game)
-  target_link_options(web_session_bench PRIVATE -Wl,--wrap=SDL_Flip)
+  target_link_options(web_session_bench PRIVATE -Wl,--wrap=SDL_Flip -Wl,--wrap=SDL_WarpMouse)
   foreach(target web_floor web_session_bench)
     brimzo_web_game(${target})
   endforeach()

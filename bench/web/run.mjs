@@ -201,7 +201,7 @@ async function framesAndMemory() {
     const started = Date.now();
     let lines = 0;
     page.on('console', (m) => {
-      if (m.text().startsWith('brimzo.log: construction') && ++lines % 10 === 0)
+      if (m.text().startsWith('brimzo.log: construction') && ++lines % 3 === 0)
         console.error(`  ${lines} screens built, ${((Date.now() - started) / 1000).toFixed(0)} s`);
     });
     const cdp = await context.newCDPSession(page);

@@ -4,7 +4,8 @@
 // driver with no pacing, each pass followed by a bare pass (the intro picture blitted, a flip).
 // Wall time from performance.now() (the page is cross-origin isolated, so it is precise to a
 // few microseconds); the flip is also timed on its own, through the linker's wrap of SDL_Flip,
-// since in the page it hands the frame to WebGL and yields to the browser.
+// since in the page it hands the frame to WebGL and yields to the browser. The pointer is moved
+// through the browser's mouse events (the wrap of SDL_WarpMouse below).
 //
 // Memory: then ten whole games from the menu as in the native memory benchmark. After game 1
 // and game 10 the program gives the page malloc's bytes in use (mallinfo) and waits until the
@@ -34,6 +35,17 @@ EM_JS(void, bench_point, (int game, double malloc_bytes), {
 });
 EM_JS(int, bench_may_go_on, (int game), {
     return Module['benchGo'] === game ? 1 : 0;
+});
+// The pointer moved as a player's mouse moves it: a mousemove on the canvas, which SDL 2 turns
+// into motion and its mouse state. (SDL 2's web video has no warp: SDL_WarpMouse does nothing
+// there outside relative mode.)
+EM_JS(void, bench_pointer_to, (int x, int y), {
+    const canvas = Module['canvas'];
+    const r = canvas.getBoundingClientRect();
+    canvas.dispatchEvent(new MouseEvent('mousemove', {
+        bubbles: true, cancelable: true, view: window,
+        clientX: Math.round(r.left + x * r.width / canvas.width),
+        clientY: Math.round(r.top + y * r.height / canvas.height)}));
 });
 EM_JS(void, bench_done, (int status), {
     Module['benchDone'] = status;
@@ -80,6 +92,13 @@ extern "C" int __wrap_SDL_Flip(SDL_Surface* surface)
     const int result = __real_SDL_Flip(surface);
     flip_ms += emscripten_get_now() - t;
     return result;
+}
+
+// The session driver moves the pointer with SDL_WarpMouse (app_harness::move): in the page it
+// goes through the browser's own mouse events instead.
+extern "C" void __wrap_SDL_WarpMouse(Uint16 x, Uint16 y)
+{
+    bench_pointer_to(x, y);
 }
 
 int main()
