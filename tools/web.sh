@@ -293,6 +293,7 @@ timed "the page and $(basename "$ZIP")" python3 "$ROOT/tools/web/make_page.py" "
 # The benchmarks' pages (bench/web/run.mjs): the floor and the session, made as the game's.
 if [ "$BENCH" = 1 ]; then
     for b in floor session; do
+        cp "$BUILD/LIBRARIES.txt" "$BUILD/bench-$b/"
         timed "the bench page $b" python3 "$ROOT/tools/web/make_page.py" "$BUILD/bench-$b" "$ROOT" \
             "$LIBS/prefix" "$BUILD/bench/$b" "$BUILD/bench/$b.zip"
     done
