@@ -192,3 +192,33 @@ function(brimzo_web_test target)
     RUNTIME_OUTPUT_DIRECTORY ${BRIMZO_WEB_UNIT_DIR})
   add_dependencies(web_unit ${target})
 endfunction()
+
+# The web benchmarks' programs (bench/web/, tools/web.sh --bench), each linked like the game with
+# the same data package, and each written into a folder of its own as brimzo.js, brimzo.wasm and
+# brimzo.data, so that tools/web/make_page.py makes its page as it makes the game's:
+# - bench-floor/: the floor page's program, the desktop's bare window program (same start-up of
+#   the libraries and video mode as the game, the intro picture blitted, flips);
+# - bench-session/: the session played through the real screens without pacing
+#   (bench/web/session_bench.cpp), its flips timed through the linker's wrap of SDL_Flip, its
+#   pointer moved through the browser's mouse events by the wrap of SDL_WarpMouse.
+option(BRIMZO_WEB_BENCH "Build the web benchmarks' programs" OFF)
+function(brimzo_web_bench)
+  add_executable(web_floor ${CMAKE_SOURCE_DIR}/bench/bare_window.cpp)
+  target_link_libraries(web_floor PRIVATE PkgConfig::SDL)
+  add_executable(web_session_bench ${CMAKE_SOURCE_DIR}/bench/web/session_bench.cpp
+    ${CMAKE_SOURCE_DIR}/bench/session_driver.cpp ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp
+    ${CMAKE_SOURCE_DIR}/tests/support/app_harness.cpp ${BRIMZO_TEST_SYSTEM})
+  target_include_directories(web_session_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests
+    ${CMAKE_SOURCE_DIR}/bench)
+  # The data package's files are at /data: the test environment copies them from there.
+  target_compile_definitions(web_session_bench PRIVATE BRIMZO_SOURCE_DIR="/")
+  target_link_libraries(web_session_bench PRIVATE brimzo_game)
+  target_link_options(web_session_bench PRIVATE -Wl,--wrap=SDL_Flip -Wl,--wrap=SDL_WarpMouse)
+  foreach(target web_floor web_session_bench)
+    brimzo_web_game(${target})
+  endforeach()
+  set_target_properties(web_floor PROPERTIES OUTPUT_NAME brimzo
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-floor)
+  set_target_properties(web_session_bench PROPERTIES OUTPUT_NAME brimzo
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-session)
+endfunction()

@@ -272,9 +272,13 @@ fi
 # --- 4. The game, the page and the zip --------------------------------------------------------
 VERSION_GAME=$(sed -n 's/^project(brimzo VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
 ZIP="$BUILD/brimzo-$VERSION_GAME-web.zip"
+# --bench also builds the benchmarks' programs (cmake/web.cmake, brimzo_web_bench).
+WEB_BENCH=OFF
+[ "$BENCH" = 0 ] || WEB_BENCH=ON
 build_game() {
     in_root bash -c "cd /brimzo && emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-        -DBRIMZO_WEB_PREFIX=/cache/libs-$LIB_KEY/prefix -DBRIMZO_TESTS=$UNIT_TESTS >build-web.configure.log 2>&1 ||
+        -DBRIMZO_WEB_PREFIX=/cache/libs-$LIB_KEY/prefix -DBRIMZO_TESTS=$UNIT_TESTS \
+        -DBRIMZO_WEB_BENCH=$WEB_BENCH >build-web.configure.log 2>&1 ||
         { tail -30 build-web.configure.log; exit 1; }; rm -f build-web.configure.log
         cmake --build build-web -j$JOBS"
 }
@@ -286,6 +290,14 @@ timed "the game$([ $UNIT_TESTS = ON ] && echo " and the tests in WebAssembly") (
 libraries_txt >"$BUILD/LIBRARIES.txt"
 timed "the page and $(basename "$ZIP")" python3 "$ROOT/tools/web/make_page.py" "$BUILD" "$ROOT" \
     "$LIBS/prefix" "$BUILD/page" "$ZIP"
+# The benchmarks' pages (bench/web/run.mjs): the floor and the session, made as the game's.
+if [ "$BENCH" = 1 ]; then
+    for b in floor session; do
+        cp "$BUILD/LIBRARIES.txt" "$BUILD/bench-$b/"
+        timed "the bench page $b" python3 "$ROOT/tools/web/make_page.py" "$BUILD/bench-$b" "$ROOT" \
+            "$LIBS/prefix" "$BUILD/bench/$b" "$BUILD/bench/$b.zip"
+    done
+fi
 root_close "$TOOLROOT"
 TOOLROOT=""
 
