@@ -3,7 +3,7 @@
 // full-window picture and flips: the floor, timed under the same conditions. Dummy drivers.
 #include "app/app.h"
 #include "app/states.h"
-#include "game/jeu.h"
+#include "frame_stats.h"
 #include "media/media.h"
 #include "scores/hi_scores.h"
 #include "session_driver.h"
@@ -25,32 +25,6 @@ double thread_ms()
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// The screen that drew the frame.
-std::string screen_name()
-{
-    switch (stateID) {
-    case STATE_INTRO:
-        return "intro";
-    case STATE_AIDE:
-        return "help";
-    case STATE_MENU:
-        return "menu";
-    case STATE_JEU:
-        return static_cast<jeu*>(currentState)->regles().game_over ? "game over" : "game";
-    case STATE_HI_SCORES:
-        return static_cast<hi_scores*>(currentState)->entering_name() ? "name entry" : "table";
-    default:
-        return "other";
-    }
-}
-
-double percentile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(q * (v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
 }
 
 struct samples

@@ -80,66 +80,8 @@ CXX="$HOST-g++-posix"
 command -v "$CXX" >/dev/null
 
 # --- 2. The dependencies -----------------------------------------------------------------------
-APT_DIR="$CACHE_ROOT/apt"
-mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/cache/archives/partial" "$CACHE_ROOT/sources"
-cat >"$APT_DIR/sources.list" <<'EOF'
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
-EOF
-APT_OPTS=(-o "Dir::Etc::SourceList=$APT_DIR/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
-    -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache"
-    -o "APT::Sandbox::User=root")
-step "reading the source package lists (private apt state in $APT_DIR)"
-apt-get "${APT_OPTS[@]}" -q update >"$APT_DIR/update.log" 2>&1 || {
-    cat "$APT_DIR/update.log" >&2
-    exit 1
-}
-
-# Fetches the newest version of a source package that the registry really serves into
-# $CACHE_ROOT/sources/<package>_<version>/ and sets FETCHED_VERSION. Each newer version whose
-# files answer an error is reported loudly and recorded in UNFETCHABLE.
-UNFETCHABLE=()
-fetch_source() {
-    local pkg=$1 versions version dir
-    versions=$(apt-cache "${APT_OPTS[@]}" showsrc "$pkg" | sed -n 's/^Version: //p' | sort -u |
-        while read -r v; do echo "$v"; done)
-    # Newest first, in Debian's order.
-    versions=$(for v in $versions; do echo "$v"; done | python3 -c '
-import sys, functools, subprocess
-vs = [l.strip() for l in sys.stdin if l.strip()]
-def cmp(a, b):
-    if a == b: return 0
-    return -1 if subprocess.call(["dpkg", "--compare-versions", a, "lt", b]) == 0 else 1
-print("\n".join(sorted(vs, key=functools.cmp_to_key(cmp), reverse=True)))')
-    [ -n "$versions" ] || {
-        echo "windows.sh: the registry has no source package $pkg" >&2
-        exit 1
-    }
-    for version in $versions; do
-        dir="$CACHE_ROOT/sources/${pkg}_${version#*:}"
-        if [ -f "$dir/.fetched" ]; then
-            FETCHED_VERSION=$version
-            return
-        fi
-        rm -rf "$dir" && mkdir -p "$dir"
-        if (cd "$dir" && apt-get "${APT_OPTS[@]}" -q source --download-only "$pkg=$version" \
-            >fetch.log 2>&1); then
-            touch "$dir/.fetched"
-            FETCHED_VERSION=$version
-            return
-        fi
-        local errors
-        mapfile -t errors < <(grep -E '^(E|Err):' "$dir/fetch.log" | head -4)
-        loud "$pkg $version is the newest version the registry lists, but its files cannot be" \
-            "fetched:" "${errors[@]}" \
-            "Falling back to an older version: the build does NOT carry this update."
-        UNFETCHABLE+=("$pkg $version (listed, files not served)")
-        rm -rf "$dir"
-    done
-    echo "windows.sh: no version of $pkg could be fetched" >&2
-    exit 1
-}
+. "$ROOT/tools/debian_sources.sh"
+sources_init "$CACHE_ROOT" bookworm || exit 1
 
 declare -A VERSION
 for pkg in zlib libpng1.6 freetype libsdl1.2 sdl-mixer1.2; do

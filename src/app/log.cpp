@@ -1,6 +1,8 @@
 // The log file and its one writer.
 #include "app/log.h"
 
+#include "app/log_echo.h"
+
 std::ofstream log_file("brimzo.log");
 
 void write_log(std::string message, int number)
@@ -9,4 +11,5 @@ void write_log(std::string message, int number)
         message += std::to_string(number);
     log_file << message << '\n';
     log_file.flush();
+    log_echo(message);
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Makes the web page and its zip from the web build.
+
+   make_page.py BUILD REPO PREFIX OUT ZIP
+
+BUILD holds brimzo.js, brimzo.wasm and brimzo.data (the game linked by Emscripten) and
+LIBRARIES.txt (what the libraries were built from, and how); PREFIX the libraries' licences. OUT becomes the page: index.html at its root, every path
+relative, and the code, data, style and icons named by their content's hash, so that a browser's
+cache never mixes two builds. ZIP is OUT zipped, as a static game host takes it. No precompressed
+copies are made: the host compresses what it serves.
+"""
+import hashlib
+import json
+import os
+import shutil
+import sys
+import zipfile
+
+build, repo, prefix, out, zip_path = sys.argv[1:6]
+page_src = os.path.join(repo, "tools", "web", "page")
+
+
+def hashed(src, name):
+    """Copies src into OUT as name-HASH.ext and returns that name."""
+    with open(src, "rb") as f:
+        data = f.read()
+    stem, ext = os.path.splitext(name)
+    target = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}{ext}"
+    with open(os.path.join(out, target), "wb") as f:
+        f.write(data)
+    return target
+
+
+shutil.rmtree(out, ignore_errors=True)
+os.makedirs(os.path.join(out, "licences"))
+files = {name: hashed(os.path.join(build, name), name)
+         for name in ("brimzo.js", "brimzo.wasm", "brimzo.data")}
+icons = {size: hashed(os.path.join(repo, "packaging", "icons", f"brimzo-{size}.png"),
+                      f"brimzo-{size}.png") for size in (48, 64, 128, 256)}
+style = hashed(os.path.join(page_src, "page.css"), "page.css")
+script = hashed(os.path.join(page_src, "page.js"), "page.js")
+
+with open(os.path.join(page_src, "index.html"), encoding="utf-8") as f:
+    html = f.read()
+for key, value in {"@FILES@": json.dumps(files, sort_keys=True), "@STYLE@": style,
+                   "@PAGE_JS@": script, "@ICON_64@": icons[64]}.items():
+    assert key in html, key
+    html = html.replace(key, value)
+with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
+    f.write(html)
+
+licences = os.path.join(out, "licences")
+for name in sorted(os.listdir(os.path.join(prefix, "licences"))):
+    shutil.copy(os.path.join(prefix, "licences", name), licences)
+shutil.copy(os.path.join(build, "LIBRARIES.txt"), licences)
+shutil.copy(os.path.join(repo, "LICENSE"), os.path.join(licences, "Brimzo.txt"))
+shutil.copy(os.path.join(repo, "data", "FONT-LICENSE.txt"), os.path.join(licences, "font.txt"))
+
+# The zip: fixed dates and order, so that one build gives the same bytes.
+with zipfile.ZipFile(zip_path + ".new", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for root, _, names in sorted(os.walk(out)):
+        for name in sorted(names):
+            path = os.path.join(root, name)
+            info = zipfile.ZipInfo(os.path.relpath(path, out), date_time=(2020, 1, 1, 0, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            with open(path, "rb") as f:
+                z.writestr(info, f.read())
+os.replace(zip_path + ".new", zip_path)
+print(f"make_page.py: {zip_path} ({os.path.getsize(zip_path)} bytes)")
