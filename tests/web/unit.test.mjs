@@ -3,7 +3,7 @@
 // WebAssembly. Each program's cases are listed first; those its label leaves out are filtered
 // away, the rest run, and their counts are printed per program and in all.
 //
-//   BRIMZO_WEB_BUILD=build-web node --test --test-reporter=spec tests/web/unit.test.mjs
+//   BRIMZO_WEB_BUILD=build-web node --test tests/web/unit.test.mjs
 // The closing lines (counts in all, the cases and programs left out) are also written to
 // build-web/web-unit/unit-summary.txt.
 import { after, before, test } from "node:test";
