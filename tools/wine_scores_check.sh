@@ -8,7 +8,8 @@ trap 'rm -rf "$work"' EXIT
 x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -O1 -I"$root/src" \
   "$root/tools/wine_scores_check.cpp" "$root/src/scores/score_file.cpp" \
   "$root/src/scores/score_fs_windows.cpp" "$root/src/scores/insertion.cpp" \
-  "$root/src/app/log.cpp" -static -lz -o "$work/wine_scores_check.exe"
+  "$root/src/app/log.cpp" "$root/src/app/log_echo_none.cpp" -static -lz \
+  -o "$work/wine_scores_check.exe"
 mkdir "$work/run" "$work/prefix"
 cd "$work/run"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
