@@ -28,7 +28,7 @@ set_target_properties(PkgConfig::SDL PROPERTIES
 # (GL, EGL) and its audio needs two runtime helpers.
 set(BRIMZO_WEB_LINK_OPTIONS
   -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\",\"$UTF8ToString\"]"
   -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=1048576
   # The game's own loop runs as it is: SDL_Delay and the flip give the browser its turn.
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
@@ -42,6 +42,18 @@ set(BRIMZO_WEB_LINK_OPTIONS
   "-sEXPORTED_RUNTIME_METHODS=[\"callMain\",\"FS\",\"ENV\"]"
   "-sEXPORTED_FUNCTIONS=[\"_main\",\"_SDL_Linked_Version\",\"_TTF_Linked_Version\",\"_IMG_Linked_Version\",\"_Mix_Linked_Version\"]"
   -sENVIRONMENT=web)
+
+# The score file keeps its table in IndexedDB (src/scores/score_fs_web.cpp) and falls back on
+# the page's memory through the POSIX operations, compiled under the names of
+# src/scores/score_fs_memory.h.
+set(web_memory_names resolve unresolved permission_of write_new flush_names replace remove
+  write_in_place cut read_all try_lock unlock pause)
+set(web_memory_defines "")
+foreach(name ${web_memory_names})
+  list(APPEND web_memory_defines score_fs_${name}=score_fs_memory_${name})
+endforeach()
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/scores/score_fs_posix.cpp PROPERTIES
+  COMPILE_DEFINITIONS "${web_memory_defines}")
 
 # The data package: what the game ships in data/, never what a run left there (a table, its
 # key, a file being written).
@@ -76,8 +88,6 @@ set(BRIMZO_WEB_TESTS
   app_states_test game_alea_test game_board_files_test game_chemins_test game_fuzz_test
   game_geometrie_test game_plateau_test hostile_files_test integrity_test log_test
   score_file_faults_test score_file_test)
-# Those that reach SDL's timer, which sleeps through asyncify, are linked with it like the game.
-set(BRIMZO_WEB_ASYNCIFY_TESTS app_states_test)
 set(BRIMZO_WEB_LEFT_OUT_PROGRAMS
   "event_storm_test|the whole program on a window, fed events"
   "front_screens_test|the screens drawn on the program's window"
@@ -91,6 +101,13 @@ set(BRIMZO_WEB_LEFT_OUT_PROGRAMS
   "sdl_runtime_test|which SDL 1.2 runtime a Linux process loads"
   "shared_table_test|games run as many processes on one table"
   "soak_test|games run as child processes for minutes")
+# The programs of tests/web/, for the page only.
+set(BRIMZO_WEB_ONLY_TESTS score_fs_web_test)
+# The programs run in a page without IndexedDB, where the score file lives in the page's memory
+# through the POSIX operations, with the reason.
+set(BRIMZO_WEB_WITHOUT_INDEXEDDB
+  "score_file_faults_test|faults made in the file calls of the in-memory store, the one a browser without IndexedDB gets"
+  "hostile_files_test|hostile files planted with the file system's own calls (sizes, sparse files), in the in-memory store")
 # The cases of those programs left out, as regular expressions over the tests' full names.
 set(BRIMZO_WEB_LEFT_OUT_CASES
   "^HostileFiles[.]EveryAssetMissingInTurnEndsWithStatusOneAndItsNumber$|the game run as a child process"
@@ -100,7 +117,11 @@ set(BRIMZO_WEB_LEFT_OUT_CASES
   "^ScoreFile/FaultAtEveryCall[.].*/links_|symbolic links, which a page's storage never holds"
   "^ScoreFile/LinkedFiles[.]|symbolic links, which a page's storage never holds"
   "^ScoreFile[.]LinksPlantedAtTheTemporaryNamesAreNotFollowed$|symbolic links, which a page's storage never holds"
-  "^ScoreFile[.]DirectoryThatRefusesNewFilesIsWrittenInPlace$|POSIX owners and modes, and a child process of another user")
+  "^ScoreFile[.]DirectoryThatRefusesNewFilesIsWrittenInPlace$|POSIX owners and modes, and a child process of another user"
+  "^ScoreFile/FailedSave[.]|faults made in file calls, which IndexedDB does not make (tests/web/score_fs_web_test.cpp fails its transactions)"
+  "^ScoreFile[.]FolderThatRefusesNewFilesThroughTheSeamIsWrittenInPlace$|a folder that refuses new files, which IndexedDB does not have"
+  "^ScoreFile[.]FailedCreationOfTheDefaultFileIsLogged$|a folder in the way of a file, which IndexedDB does not have"
+  "^ScoreFile[.]ReadOnlyFilesAreLeftAsTheyAre$|read-only files, which IndexedDB does not have")
 
 function(brimzo_web_gtest)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -132,7 +153,7 @@ function(brimzo_web_gtest)
   # The list the runner reads.
   set(json "{\n  \"programs\": [")
   set(sep "")
-  foreach(name ${BRIMZO_WEB_TESTS})
+  foreach(name ${BRIMZO_WEB_TESTS} ${BRIMZO_WEB_ONLY_TESTS})
     string(APPEND json "${sep}\"${name}\"")
     set(sep ", ")
   endforeach()
@@ -159,6 +180,13 @@ function(brimzo_web_gtest)
     string(APPEND json "${sep}    {\"program\": \"${name}\", \"reason\": \"${reason}\"}")
     set(sep ",\n")
   endforeach()
+  string(APPEND json "\n  ],\n  \"withoutIndexedDB\": [")
+  set(sep "\n")
+  foreach(entry ${BRIMZO_WEB_WITHOUT_INDEXEDDB})
+    string(REGEX MATCH "^([^|]*)[|](.*)$" ignored "${entry}")
+    string(APPEND json "${sep}    {\"program\": \"${CMAKE_MATCH_1}\", \"reason\": \"${CMAKE_MATCH_2}\"}")
+    set(sep ",\n")
+  endforeach()
   string(APPEND json "\n  ],\n  \"leftOutCases\": [")
   set(sep "\n")
   foreach(entry ${BRIMZO_WEB_LEFT_OUT_CASES})
@@ -168,6 +196,26 @@ function(brimzo_web_gtest)
   endforeach()
   string(APPEND json "\n  ]\n}\n")
   file(WRITE ${BRIMZO_WEB_UNIT_DIR}/unit-tests.json "${json}")
+endfunction()
+
+# The programs of tests/web/ (BRIMZO_WEB_ONLY_TESTS), linked like the others.
+function(brimzo_web_only_tests)
+  foreach(name ${BRIMZO_WEB_ONLY_TESTS})
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/web/${name}.cpp)
+    target_link_libraries(${name} PRIVATE brimzo_test_helpers brimzo_test_support GTest::gtest_main)
+    target_precompile_headers(${name} REUSE_FROM brimzo_test_support)
+    brimzo_web_test(${name})
+  endforeach()
+  # The score file's load and record_result driven by the browser tests (tests/web/store.html).
+  add_executable(score_store_probe ${CMAKE_SOURCE_DIR}/tests/web/score_store_probe.cpp)
+  target_link_libraries(score_store_probe PRIVATE brimzo_rules)
+  target_link_options(score_store_probe PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$stringToUTF8\",\"$UTF8ToString\"]")
+  set_target_properties(score_store_probe PROPERTIES SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY ${BRIMZO_WEB_UNIT_DIR})
+  configure_file(${CMAKE_SOURCE_DIR}/tests/web/store.html ${BRIMZO_WEB_UNIT_DIR}/store.html COPYONLY)
+  add_dependencies(web_unit score_store_probe)
 endfunction()
 
 # True in `result` when the test program `name` is built for the page.
@@ -180,13 +228,11 @@ function(brimzo_web_builds_test name result)
 endfunction()
 
 function(brimzo_web_test target)
-  # No asyncify unless SDL is reached: the tests never wait. The runtime exits with main, so that
-  # the page learns the program's status.
-  if(target IN_LIST BRIMZO_WEB_ASYNCIFY_TESTS)
-    target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
-  endif()
-  target_link_options(${target} PRIVATE -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
+  # Linked with asyncify like the game: the score file awaits IndexedDB, and SDL's timer sleeps.
+  # The runtime exits with main, so that the page learns the program's status.
+  target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\",\"$UTF8ToString\"]"
     -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4194304 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
     -sENVIRONMENT=web)
   set_target_properties(${target} PROPERTIES SUFFIX ".js"

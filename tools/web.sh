@@ -2,7 +2,7 @@
 # The web build: the game compiled to WebAssembly with Emscripten, on the same C libraries as on
 # the desktop, as a page tested in Debian's Chromium.
 #
-#   tools/web.sh [--sources DIR] [--serve [PORT]] [--bench] [--no-tests]
+#   tools/web.sh [--sources DIR] [--serve [PORT]] [--bench] [--no-tests] [--only NAME,...]
 #
 # 1. Installs what it needs on this machine (debootstrap, chromium, node and npm, Pillow).
 # 2. Makes the toolchain once: a Debian 13 root with Debian 13's emscripten (Debian 12's is too
@@ -15,7 +15,8 @@
 #    in DIR. The sources are fetched with a private apt state: the system's apt configuration is
 #    never changed. Every build step inside the root runs with no network at all.
 # 4. Builds the game into build-web/, then the page and build-web/brimzo-VERSION-web.zip.
-# 5. Runs the web tests in Chromium (tests/web/), unless --no-tests, and prints each step's time.
+# 5. Runs the web tests in Chromium (tests/web/), unless --no-tests, and prints each step's time;
+#    --only runs the named ones (tests/web/NAME.test.mjs) alone.
 # --serve then serves the page on 127.0.0.1 (port 8080 by default) until interrupted;
 # --bench runs the web benchmarks (bench/web/) instead of the tests.
 # Needs root (chroot, mount).
@@ -26,6 +27,7 @@ SOURCES=""
 SERVE=""
 BENCH=0
 TESTS=1
+ONLY=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --sources)
@@ -48,8 +50,12 @@ while [ $# -gt 0 ]; do
         TESTS=0
         shift
         ;;
+    --only)
+        ONLY=$2
+        shift 2
+        ;;
     *)
-        echo "usage: tools/web.sh [--sources DIR] [--serve [PORT]] [--bench] [--no-tests]" >&2
+        echo "usage: tools/web.sh [--sources DIR] [--serve [PORT]] [--bench] [--no-tests] [--only NAME,...]" >&2
         exit 2
         ;;
     esac
@@ -312,8 +318,15 @@ fi
 if [ "$BENCH" = 1 ]; then
     timed "web benchmarks" node "$ROOT/bench/web/run.mjs"
 elif [ "$TESTS" = 1 ]; then
-    timed "web tests in Chromium" node --test --test-concurrency=1 "$ROOT"/tests/web/*.test.mjs
-    cat "$BUILD/web-unit/unit-summary.txt"
+    TEST_FILES=("$ROOT"/tests/web/*.test.mjs)
+    if [ -n "$ONLY" ]; then
+        IFS=, read -ra names <<<"$ONLY"
+        TEST_FILES=("${names[@]/#/$ROOT/tests/web/}")
+        TEST_FILES=("${TEST_FILES[@]/%/.test.mjs}")
+    fi
+    rm -f "$BUILD/web-unit/unit-summary.txt"
+    timed "web tests in Chromium" node --test --test-concurrency=1 "${TEST_FILES[@]}"
+    [ ! -f "$BUILD/web-unit/unit-summary.txt" ] || cat "$BUILD/web-unit/unit-summary.txt"
 fi
 if [ -n "$SERVE" ]; then
     echo "web.sh: the page is served at http://127.0.0.1:$SERVE/ (Ctrl-C stops it)"

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <iomanip>
 #include <sstream>
-#include <thread>
 #include <zlib.h>
 
 const char* const SCORES_PATH = "./data/scores.txt";
@@ -349,7 +348,7 @@ private:
                 break;
             if (std::chrono::steady_clock::now() >= deadline)
                 return timed_out;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            score_fs_pause(20);
         }
         if (!no_lock_logged) {
             write_log(NO_LOCK, LOG_NO_NUMBER);

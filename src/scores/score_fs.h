@@ -1,6 +1,7 @@
 // The file operations the score file is loaded and saved with. Each platform has its own
-// implementation (score_fs_posix.cpp, score_fs_windows.cpp), chosen when the game is built; the
-// rules of the load and the save (score_file.cpp) see only these operations and raw bytes.
+// implementation (score_fs_posix.cpp, score_fs_windows.cpp, score_fs_web.cpp), chosen when the
+// game is built; the rules of the load and the save (score_file.cpp) see only these operations
+// and raw bytes.
 #pragma once
 
 #include <cstdint>
@@ -97,3 +98,8 @@ struct score_fs_lock
 };
 score_fs_lock_state score_fs_try_lock(const std::string& directory, score_fs_lock& lock);
 void score_fs_unlock(score_fs_lock& lock);
+
+// The pause between two tries of the lock. A plain sleep on the desktop; in a web page, a sleep
+// that gives the browser its turn, so that another tab sharing the page's thread can run and
+// release the lock.
+void score_fs_pause(int ms);

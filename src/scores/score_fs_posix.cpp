@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -239,4 +240,9 @@ void score_fs_unlock(score_fs_lock& lock)
         return;
     score_fs.unlock(static_cast<int>(lock.handle));
     lock.handle = -1;
+}
+
+void score_fs_pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -327,4 +329,10 @@ void score_fs_unlock(score_fs_lock& lock)
     score_win32.release_mutex(mutex);
     score_win32.close_handle(mutex);
     lock.handle = -1;
+}
+
+// Not score_win32's Sleep: the fault tests count those as the pauses of a held-up move.
+void score_fs_pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

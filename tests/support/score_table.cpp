@@ -75,8 +75,12 @@ std::string key_for(const std::string& bytes)
 
 void remove_score_files()
 {
-    for (const char* path : {SCORES_PATH, KEY_PATH, SCORES_NEW_PATH, KEY_NEW_PATH})
-        std::remove(path);
+    for (const char* path : {SCORES_PATH, KEY_PATH, SCORES_NEW_PATH, KEY_NEW_PATH}) {
+        std::string none;
+        bool existed = false;
+        if (!test_system::stored_file(test_system::stored_operation::remove, path, none, existed))
+            std::remove(path);
+    }
 }
 
 bool memory_data_folder::enter(const std::string& prefix)

@@ -105,4 +105,20 @@ bool user_ids(const char* name, unsigned& uid, unsigned& gid);
 // Makes this process the user `uid` with `gid` as its only group. For child processes.
 bool become_user(unsigned uid, unsigned gid);
 
+// The score file's four files (the table, its key and their ".new" files) where the game keeps
+// them outside the file system: in a web page, the browser's IndexedDB, read and written here
+// through IndexedDB itself, not through the game's code. The test helpers (read_file,
+// write_file, file_exists, remove_score_files) ask here first. False when `path` is not kept
+// there (always, on the desktop); otherwise the operation is done: `bytes` is read (empty when
+// the file is missing), written or ignored, and `exists` tells whether the file was there before.
+enum class stored_operation
+{
+    read,
+    write,
+    remove,
+    probe
+};
+bool stored_file(stored_operation operation, const std::string& path, std::string& bytes,
+                 bool& exists);
+
 } // namespace test_system

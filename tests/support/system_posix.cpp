@@ -218,4 +218,10 @@ bool become_user(unsigned uid, unsigned gid)
     return setgroups(1, &group) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
+// The score file lives in the file system.
+bool stored_file(stored_operation, const std::string&, std::string&, bool&)
+{
+    return false;
+}
+
 } // namespace test_system

@@ -324,4 +324,10 @@ bool kill_child(child& c)
     return killed;
 }
 
+// The score file lives in the file system.
+bool stored_file(stored_operation, const std::string&, std::string&, bool&)
+{
+    return false;
+}
+
 } // namespace test_system

@@ -66,6 +66,10 @@ std::string test_work_dir()
 
 std::string read_file(const std::string& path)
 {
+    std::string stored;
+    bool exists = false;
+    if (test_system::stored_file(test_system::stored_operation::read, path, stored, exists))
+        return stored;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -82,12 +86,20 @@ std::string read_text_file(const std::string& path)
 
 void write_file(const std::string& path, const std::string& bytes)
 {
+    std::string stored = bytes;
+    bool exists = false;
+    if (test_system::stored_file(test_system::stored_operation::write, path, stored, exists))
+        return;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 bool file_exists(const std::string& path)
 {
+    std::string none;
+    bool exists = false;
+    if (test_system::stored_file(test_system::stored_operation::probe, path, none, exists))
+        return exists;
     return fs::exists(path);
 }
 

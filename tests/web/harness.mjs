@@ -220,20 +220,54 @@ let shotCount = 0;
 const shotDir = fs.mkdtempSync(path.join(os.tmpdir(), 'brimzo-web-shots-'));
 process.on('exit', () => fs.rmSync(shotDir, { recursive: true, force: true }));
 
+export function crc32(bytes) {
+  let crc = ~0;
+  for (const b of bytes) {
+    crc ^= b;
+    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (~crc) >>> 0;
+}
+
+// A table ([name, score] pairs) as the game saves it: {path: text} of the score file and its key.
+export function tablePair(table) {
+  const text = table.map(([n, p]) => `${n} ${p}`).join('');
+  return { '/data/scores.txt': text, '/data/scores.cle': `${crc32(Buffer.from(text, 'latin1'))} ${text.length}` };
+}
+
+const instrumented = new WeakSet();
+
 export class Game {
   // options: the browser context's (viewport, hasTouch, isMobile ...); table: [name, score] pairs
   // planted as data/scores.txt with its key before the game starts.
-  static async open(browser, url, options = {}) {
+  // prepare(context, page, url), when given, runs before the page is loaded.
+  static async open(browser, url, options = {}, prepare = null) {
     const context = await browser.newContext(Object.assign({ viewport: { width: 1000, height: 720 }, deviceScaleFactor: 1 }, options));
     await context.addInitScript(instrument);
+    instrumented.add(context);
     const page = await context.newPage();
+    if (prepare) await prepare(context, page, url);
     const game = new Game(context, page);
     await page.goto(url);
     return game;
   }
 
-  constructor(context, page) {
+  // A game in a new page of the caller's context (several tabs of one browser, a persistent
+  // profile); close() closes the page only.
+  static async openIn(context, url) {
+    if (!instrumented.has(context)) {
+      await context.addInitScript(instrument);
+      instrumented.add(context);
+    }
+    const page = await context.newPage();
+    const game = new Game(context, page, false);
+    await page.goto(url);
+    return game;
+  }
+
+  constructor(context, page, ownsContext = true) {
     this.context = context;
+    this.ownsContext = ownsContext;
     this.page = page;
     this.log = [];
     this.errors = [];
@@ -247,7 +281,7 @@ export class Game {
   }
 
   async close() {
-    await this.context.close().catch(() => {});
+    await (this.ownsContext ? this.context : this.page).close().catch(() => {});
   }
 
   state() {
@@ -349,31 +383,48 @@ export class Game {
     return this.page.evaluate(() => performance.now());
   }
 
-  // Writes `table` ([name, score] pairs) as data/scores.txt with its matching key, as the game's
-  // own save would, in the page's file system before the game starts.
-  async plantTable(table) {
-    await this.page.evaluate((entries) => {
-      const text = entries.map(([name, score]) => `${name} ${score}`).join('');
-      const bytes = new TextEncoder().encode(text);
-      let crc = ~0;
-      for (const b of bytes) {
-        crc ^= b;
-        for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+  // The table and its key where the game keeps them, the page's IndexedDB, as latin1 strings
+  // (null when missing). `changes` ({path: text or null}) are written (or removed) first.
+  stored(changes = {}) {
+    return this.page.evaluate(async (set) => {
+      const db = await new Promise((resolve, reject) => {
+        const request = indexedDB.open('brimzo-scores', 1);
+        request.onupgradeneeded = () => request.result.createObjectStore('files');
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const tx = db.transaction('files', 'readwrite', { durability: 'strict' });
+      const files = tx.objectStore('files');
+      for (const [name, text] of Object.entries(set)) {
+        if (text === null) files.delete(name);
+        else files.put(Uint8Array.from(text, (c) => c.charCodeAt(0)), name);
       }
-      crc = (~crc) >>> 0;
-      window.Module.FS.writeFile('/data/scores.txt', bytes);
-      window.Module.FS.writeFile('/data/scores.cle', `${crc} ${bytes.length}`);
-    }, table);
+      const out = {};
+      for (const name of ['/data/scores.txt', '/data/scores.cle']) {
+        const request = files.get(name);
+        request.onsuccess = () => {
+          out[name] = request.result === undefined ? null : String.fromCharCode(...request.result);
+        };
+      }
+      await new Promise((resolve, reject) => {
+        tx.oncomplete = resolve;
+        tx.onabort = () => reject(tx.error);
+      });
+      db.close();
+      return out;
+    }, changes);
   }
 
-  readFile(name) {
-    return this.page.evaluate((n) => {
-      try {
-        return Array.from(window.Module.FS.readFile(n));
-      } catch (e) {
-        return null;
-      }
-    }, name);
+  // Stores `table` ([name, score] pairs) as data/scores.txt with its matching key, as the game's
+  // own save would, before the game starts.
+  async plantTable(table) {
+    await this.stored(tablePair(table));
+  }
+
+  // The bytes of one of the two stored files.
+  async readFile(name) {
+    const text = (await this.stored())[name];
+    return text === null || text === undefined ? null : Array.from(text, (c) => c.charCodeAt(0));
   }
 
   // Clicks (or taps) the start overlay and waits for the intro (unless told not to).

@@ -22,6 +22,7 @@ assert.ok(
 );
 const manifest = JSON.parse(fs.readFileSync(path.join(dir, "unit-tests.json"), "utf8"));
 const leftOutCases = manifest.leftOutCases.map((c) => ({ ...c, regex: new RegExp(c.pattern) }));
+const withoutIndexedDB = new Map(manifest.withoutIndexedDB.map((p) => [p.program, p.reason]));
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
@@ -88,6 +89,7 @@ async function run(program, args) {
   try {
     const page = await context.newPage();
     const query = new URLSearchParams([["program", program], ...args.map((a) => ["arg", a])]);
+    if (withoutIndexedDB.has(program)) query.append("indexeddb", "none");
     await page.goto(`${origin}/unit.html?${query}`);
     await page.waitForFunction(() => window.unitResult !== null, null, {
       timeout: PROGRAM_TIMEOUT_MS,
@@ -138,7 +140,9 @@ for (const program of manifest.programs) {
     totals.failed += failed;
     totals.leftOut.push(...leftOut);
     process.stdout.write(
-      `${program}: ${passed} passed, ${failed} failed, ${leftOut.length} left out by label\n`,
+      `${program}: ${passed} passed, ${failed} failed, ${leftOut.length} left out by label` +
+        (withoutIndexedDB.has(program) ? ` (without IndexedDB: ${withoutIndexedDB.get(program)})` : "") +
+        "\n",
     );
     const output = result.lines.join("\n");
     assert.equal(result.status, 0, output);
