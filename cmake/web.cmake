@@ -131,7 +131,10 @@ function(brimzo_web_gtest)
   add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
+    # The programs' main ends with exit() (tests/web/gtest_main.cpp).
+    add_library(brimzo_web_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/web/gtest_main.cpp)
+    target_link_libraries(brimzo_web_gtest_main PUBLIC gtest)
+    add_library(GTest::gtest_main ALIAS brimzo_web_gtest_main)
   endif()
   add_custom_target(web_unit ALL)
 

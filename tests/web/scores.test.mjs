@@ -209,7 +209,7 @@ test('the lock keeps a result out while another page holds it', { timeout: 60000
 // of a round is in the table after it. Two of the pages share one event loop (one opened by the
 // other): a page waiting for the lock must let the other run.
 test('pages recording at once lose no result and none hangs', { timeout: 300000 }, async () => {
-  const ROUNDS = Number(process.env.BRIMZO_WEB_STRESS_ROUNDS || 6);
+  const ROUNDS = Number(process.env.BRIMZO_WEB_STRESS_ROUNDS || 25);
   const context = await browser.newContext();
   try {
     const pages = [await Probe.open(context), await Probe.open(context), await Probe.open(context)];
@@ -226,6 +226,7 @@ test('pages recording at once lose no result and none hangs', { timeout: 300000 
       await plant(pages[0].page, zero);
       await Promise.all(pages.map((p) => p.load()));
       const wanted = [];
+      let timer;
       const done = await Promise.race([
         Promise.all(pages.map(async (p, i) => {
           for (let k = 0; k < 2; k++) {
@@ -236,7 +237,8 @@ test('pages recording at once lose no result and none hangs', { timeout: 300000 
             assert.ok(row >= 0 && row < 10, `${name} ${points} left out of the table (row ${row})`);
           }
         })).then(() => true),
-        sleep(60000).then(() => false)]);
+        new Promise((resolve) => { timer = setTimeout(() => resolve(false), 60000); })]);
+      clearTimeout(timer);
       assert.ok(done, `round ${round}: a page hung`);
       const stored = await records(pages[1].page);
       assertConsistent(stored, `round ${round}`);
