@@ -84,14 +84,12 @@ const FLAGS = ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swift
 
 // Chromium with its own window and no profile; with `profile` (a folder), a browser context of
 // that profile instead, as a player's browser that is not a private window.
-export async function launch(profile) {
+// contextOptions: that context's (viewport ...).
+export async function launch(profile, contextOptions = { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 1 }) {
   for (let attempt = 1; ; attempt++) {
     try {
       const options = { executablePath: '/usr/bin/chromium', headless: true, args: FLAGS, timeout: 60000 };
-      if (profile) {
-        return await chromium.launchPersistentContext(profile,
-          Object.assign(options, { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 1 }));
-      }
+      if (profile) return await chromium.launchPersistentContext(profile, Object.assign(options, contextOptions));
       return await chromium.launch(options);
     } catch (e) {
       if (attempt >= 2) throw e;
@@ -106,7 +104,7 @@ export async function launch(profile) {
 //   read between two frames;
 // - each WebGL draw is timestamped, the draws of one task counting as one flip;
 // - each buffer of samples that a ScriptProcessorNode hands to the audio graph is measured.
-function instrument() {
+export function instrument() {
   const probe = (window.brimzoProbe = { flips: [], draws: 0, audio: [], audioNodes: 0 });
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {

@@ -69,6 +69,7 @@ test('after one visit the game starts with the server stopped, every file from t
     const seen = game.recordResponses();
     await game.page.reload();
     await game.start();
+    await game.move(400, 560, 200);
     await new Player(game, screen, () => {}).expectPicture('intro_bg.png', 'the intro, with the server stopped');
     const fetched = seen.responses.map((r) => `${fileName(r.url) || './'}${r.fromWorker ? '' : ' (not from the worker)'}`);
     log(`the reload without the server: ${fetched.join(', ')}`);
