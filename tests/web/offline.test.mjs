@@ -179,11 +179,11 @@ test('Chromium finds the page installable', { timeout: 60000 }, async () => {
   const cdp = await game.context.newCDPSession(game.page);
   const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
   const manifest = await cdp.send('Page.getAppManifest');
-  const data = JSON.parse(manifest.data);
-  log(`installability errors ${JSON.stringify(installabilityErrors)}; manifest ${fileName(manifest.url)}: ` +
-    `${data.name}, ${data.display}, ${data.orientation}, icons ${data.icons.map((i) => i.sizes).join(' ')}`);
+  log(`installability errors ${JSON.stringify(installabilityErrors)}; manifest ${manifest.url}`);
   assert.deepEqual(installabilityErrors, [], 'installability errors');
   assert.deepEqual(manifest.errors, [], 'manifest errors');
+  const data = JSON.parse(manifest.data);
+  log(`manifest: ${data.name}, ${data.display}, ${data.orientation}, icons ${data.icons.map((i) => i.sizes).join(' ')}`);
   assert.deepEqual([data.name, data.orientation, data.start_url, data.scope], ['Brimzo', 'landscape', './', './']);
   assert.deepEqual(game.errors, [], 'errors in the page');
   await game.close();
