@@ -82,9 +82,9 @@ const FLAGS = ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swift
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--no-first-run', '--disable-background-timer-throttling'];
 
-// Chromium with its own window and no profile; with `profile` (a folder), a browser context of
-// that profile instead, as a player's browser that is not a private window.
-// contextOptions: that context's (viewport ...).
+// Chromium, whose new contexts are private windows; or with `profile` (a folder), a browser on
+// that profile, as a player's usual window, returned as its one context, made with
+// contextOptions (viewport ...).
 export async function launch(profile, contextOptions = { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 1 }) {
   for (let attempt = 1; ; attempt++) {
     try {
