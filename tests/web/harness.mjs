@@ -29,13 +29,16 @@ export function sleep(ms) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The page's files, served as a static host would serve them.
+// The page's files, served as a static host would serve them, each response marked not to be
+// kept by the browser's HTTP cache (so that what a page gets without the server came from its
+// service worker). close() also drops the open connections: the server is then gone, as a
+// host that cannot be reached.
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.data': 'application/octet-stream',
   '.png': 'image/png', '.txt': 'text/plain; charset=utf-8', '.ico': 'image/x-icon',
-  '.json': 'application/json',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
 };
 
 export async function serve(root) {
@@ -62,8 +65,14 @@ export async function serve(root) {
     server.once('error', reject);
     server.listen(0, '127.0.0.1', resolve);
   });
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+  const port = server.address().port;
+  const url = `http://127.0.0.1:${port}/`;
+  return {
+    url, port, close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,11 +82,15 @@ const FLAGS = ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swift
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--no-first-run', '--disable-background-timer-throttling'];
 
-export async function launch() {
+// Chromium, whose new contexts are private windows; or with `profile` (a folder), a browser on
+// that profile, as a player's usual window, returned as its one context, made with
+// contextOptions (viewport ...).
+export async function launch(profile, contextOptions = { viewport: { width: 1000, height: 720 }, deviceScaleFactor: 1 }) {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: FLAGS,
-        timeout: 60000 });
+      const options = { executablePath: '/usr/bin/chromium', headless: true, args: FLAGS, timeout: 60000 };
+      if (profile) return await chromium.launchPersistentContext(profile, Object.assign(options, contextOptions));
+      return await chromium.launch(options);
     } catch (e) {
       if (attempt >= 2) throw e;
       log('Chromium did not start, once more:', String(e.message || e).split('\n')[0]);
@@ -91,7 +104,7 @@ export async function launch() {
 //   read between two frames;
 // - each WebGL draw is timestamped, the draws of one task counting as one flip;
 // - each buffer of samples that a ScriptProcessorNode hands to the audio graph is measured.
-function instrument() {
+export function instrument() {
   const probe = (window.brimzoProbe = { flips: [], draws: 0, audio: [], audioNodes: 0 });
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
@@ -265,6 +278,16 @@ export class Game {
     return game;
   }
 
+  // The game in a browser of its own on the profile folder `profile`; close() ends that browser.
+  static async openProfile(profile, url) {
+    const context = await launch(profile);
+    await context.addInitScript(instrument);
+    instrumented.add(context);
+    const game = new Game(context, context.pages()[0] || (await context.newPage()));
+    await game.page.goto(url);
+    return game;
+  }
+
   constructor(context, page, ownsContext = true) {
     this.context = context;
     this.ownsContext = ownsContext;
@@ -293,6 +316,34 @@ export class Game {
       .catch(async () => {
         throw new Error(`the page never reached the state ${wanted}; it is ${await this.state()}, log: ${JSON.stringify(this.log.slice(-5))}`);
       });
+  }
+
+  // Waits until the page's service worker is active and controls the page (its install done:
+  // every file the game needs to start is in its cache).
+  async waitWorker(timeout = 30000) {
+    await this.page.waitForFunction(() => {
+      const c = navigator.serviceWorker && navigator.serviceWorker.controller;
+      return window.brimzoPage && window.brimzoPage.worker === 'registered' && c && c.state === 'activated';
+    }, null, { timeout, polling: 100 }).catch(async () => {
+      throw new Error(`no service worker controls the page: ${await this.page.evaluate(() => window.brimzoPage && window.brimzoPage.worker)}`);
+    });
+  }
+
+  // Every request the page makes from now on, and every response it gets. (Chromium reports a
+  // large body streamed from the service worker as a failed request once read whole; the
+  // response is there all the same, so a test looks for each request's response.)
+  recordResponses() {
+    const seen = { requests: [], responses: [] };
+    this.page.on('request', (r) => seen.requests.push(r.url()));
+    this.page.on('response', (r) => seen.responses.push({ url: r.url(), status: r.status(), fromWorker: r.fromServiceWorker() }));
+    seen.clear = () => {
+      seen.requests.length = 0;
+      seen.responses.length = 0;
+    };
+    // The requests with no answer from the service worker.
+    seen.notFromWorker = () => seen.requests.filter((url) => !seen.responses.some((r) => r.url === url && r.fromWorker))
+      .concat(seen.responses.filter((r) => !r.fromWorker).map((r) => r.url));
+    return seen;
   }
 
   // Waits until the log has a line holding `text`, counted from line `from`; its index.

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { Game, crc32, log, pageSuite, sleep, tablePair, withPicture } from './harness.mjs';
+import { Game, crc32, launch, log, pageSuite, sleep, tablePair, withPicture } from './harness.mjs';
 import { ARROWS, OK, Player } from './play.mjs';
 
 const env = pageSuite({ screen: true });
@@ -67,12 +67,7 @@ async function toNameEntry(game, player, steps) {
 
 test('two tabs both keep their results, kept across a reload and a restart of the browser', { timeout: 600000 }, async () => {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brimzo-profile-'));
-  const { chromium } = await import('playwright-core');
-  const open = () => chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium', headless: true, viewport: { width: 1000, height: 720 },
-    deviceScaleFactor: 1, args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
-      '--disable-background-timer-throttling', '--no-first-run'] });
-  let context = await open();
+  let context = await launch(profile);
   try {
     const [a, b] = [await Game.openIn(context, env.server.url), await Game.openIn(context, env.server.url)];
     await a.waitState('ready');
@@ -120,7 +115,7 @@ test('two tabs both keep their results, kept across a reload and a restart of th
     assert.deepEqual(await visitTable(a), [LOADING], 'the table after a reload');
     assert.deepEqual(await a.stored(), saved);
     await context.close();
-    context = await open();
+    context = await launch(profile);
     const c = await Game.openIn(context, env.server.url);
     await c.start();
     assert.deepEqual(await visitTable(c), [LOADING], 'the table after the browser restarted');
@@ -178,7 +173,7 @@ for (const [what, make] of FAILING) {
       assert.deepEqual(await visitTable(game), [LOADING], 'the second visit, from memory');
       const notice = await game.page.evaluate(() => {
         const canvas = document.getElementById('canvas').getBoundingClientRect();
-        const shown = [...document.querySelectorAll('[data-storage-notice]')].filter((e) => e.offsetParent !== null);
+        const shown = [...document.querySelectorAll('#notice')].filter((e) => !e.hidden && e.offsetParent !== null);
         const box = shown[0] && shown[0].getBoundingClientRect();
         return { kind: window.brimzoPage.scoreStorage, count: shown.length, text: shown[0] && shown[0].textContent,
           overlaps: !!box && box.left < canvas.right && box.right > canvas.left && box.top < canvas.bottom && box.bottom > canvas.top };

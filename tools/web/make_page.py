@@ -6,12 +6,15 @@
 BUILD holds brimzo.js, brimzo.wasm and brimzo.data (the game linked by Emscripten) and
 LIBRARIES.txt (what the libraries were built from, and how); PREFIX the libraries' licences. OUT becomes the page: index.html at its root, every path
 relative, and the code, data, style and icons named by their content's hash, so that a browser's
-cache never mixes two builds. ZIP is OUT zipped, as a static game host takes it. No precompressed
-copies are made: the host compresses what it serves.
+cache never mixes two builds. Beside it: the web app manifest (hashed too) and the service
+worker sw.js (its name fixed, as a browser looks for it), which holds the list of the files the
+game needs to start and a cache name made of their hashes. ZIP is OUT zipped, as a static game
+host takes it. No precompressed copies are made: the host compresses what it serves.
 """
 import hashlib
 import json
 import os
+import re
 import shutil
 import sys
 import zipfile
@@ -23,7 +26,10 @@ page_src = os.path.join(repo, "tools", "web", "page")
 def hashed(src, name):
     """Copies src into OUT as name-HASH.ext and returns that name."""
     with open(src, "rb") as f:
-        data = f.read()
+        return hashed_bytes(f.read(), name)
+
+
+def hashed_bytes(data, name):
     stem, ext = os.path.splitext(name)
     target = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}{ext}"
     with open(os.path.join(out, target), "wb") as f:
@@ -40,14 +46,66 @@ icons = {size: hashed(os.path.join(repo, "packaging", "icons", f"brimzo-{size}.p
 style = hashed(os.path.join(page_src, "page.css"), "page.css")
 script = hashed(os.path.join(page_src, "page.js"), "page.js")
 
+
+def css_colour(selector, prop):
+    """The colour page.css gives `prop` in its first rule for `selector`."""
+    with open(os.path.join(page_src, "page.css"), encoding="utf-8") as f:
+        css = f.read()
+    for head, body in re.findall(r"([^{}]+)\{([^}]*)\}", css):
+        if selector in [s.strip() for s in head.split(",")]:
+            m = re.search(rf"(?:^|[;\s]){prop}\s*:\s*(#[0-9a-fA-F]{{3,6}})", body)
+            if m:
+                return m.group(1)
+    raise SystemExit(f"make_page.py: page.css gives {selector} no {prop} colour")
+
+
+# The manifest: what a browser needs to install the page as an app. Its paths are relative to it,
+# so the page works from any folder of a host.
+background = css_colour("body", "background")
+manifest = hashed_bytes(json.dumps({
+    "id": "./",
+    "name": "Brimzo",
+    "short_name": "Brimzo",
+    "lang": "fr",
+    "start_url": "./",
+    "scope": "./",
+    "display": "standalone",
+    "orientation": "landscape",
+    "background_color": background,
+    "theme_color": background,
+    "icons": [{"src": icons[size], "sizes": f"{size}x{size}", "type": "image/png"}
+              for size in (48, 64, 128, 256)],
+}, indent=2).encode() + b"\n", "brimzo.webmanifest")
+
 with open(os.path.join(page_src, "index.html"), encoding="utf-8") as f:
     html = f.read()
 for key, value in {"@FILES@": json.dumps(files, sort_keys=True), "@STYLE@": style,
-                   "@PAGE_JS@": script, "@ICON_64@": icons[64]}.items():
+                   "@PAGE_JS@": script, "@ICON_64@": icons[64], "@MANIFEST@": manifest,
+                   "@THEME@": background}.items():
     assert key in html, key
     html = html.replace(key, value)
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
     f.write(html)
+
+# The service worker: the files the game needs to start, and a cache name made of every byte of
+# them and of the worker, so that a changed file makes a new cache and a byte-different sw.js,
+# which the browser then installs. The names that index.html holds let the worker check that the
+# index.html it caches is this build's.
+start_files = sorted([*files.values(), style, script, manifest, *icons.values()])
+with open(os.path.join(page_src, "sw.js"), encoding="utf-8") as f:
+    worker = f.read()
+build_id = hashlib.sha256()
+for name in ["index.html", *start_files]:
+    with open(os.path.join(out, name), "rb") as f:
+        build_id.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
+build_id.update(worker.encode())
+for key, value in {"@BUILD@": json.dumps(build_id.hexdigest()[:16]),
+                   "@FILES@": json.dumps(start_files, indent=2),
+                   "@NAMED@": json.dumps(sorted([*files.values(), style, script, manifest]))}.items():
+    assert key in worker, key
+    worker = worker.replace(key, value)
+with open(os.path.join(out, "sw.js"), "w", encoding="utf-8") as f:
+    f.write(worker)
 
 licences = os.path.join(out, "licences")
 for name in sorted(os.listdir(os.path.join(prefix, "licences"))):

@@ -1,6 +1,8 @@
 // The page around the game: it checks what the browser can do, loads the game's code and data
 // with a bar, starts the game on a first click or tap (so that sound may start), scales the
-// 800 x 600 canvas to the window, and shows the end of the game or why it could not start.
+// 800 x 600 canvas to the window, and shows the end of the game or why it could not start. It
+// registers the service worker (sw.js) that lets the game start offline, says below the game
+// when the scores cannot be kept, and asks the browser to keep the stored scores.
 'use strict';
 (function () {
   const files = window.BRIMZO_FILES;
@@ -105,6 +107,7 @@
       $('bar-fill').style.width = '100%';
       $('loading').hidden = true;
       $('ready').hidden = false;
+      registerWorker();
     },
     onGameEnded: (status) => {
       page.status = status;
@@ -117,7 +120,58 @@
       }
     },
     onAbort: (what) => fail('Le jeu s\'est arrêté : ' + what),
+    // The game says once where it keeps the scores: 'indexeddb', or 'memory' when this browser's
+    // storage is missing, blocked or failing (with why). The table then lasts as long as the tab.
+    onScoreStorage: (kind, reason) => {
+      page.scoreStorage = kind;
+      page.scoreStorageReason = reason || '';
+      if (kind !== 'memory' || page.noticeShown) return;
+      page.noticeShown = true;
+      console.warn('brimzo: scores kept in memory only (' + (reason || 'no reason given') + ')');
+      $('notice').hidden = false;
+      fit();
+    },
+    // After each save that reached the browser's storage: the first asks the browser not to drop
+    // that storage when space runs short.
+    onScoresStored: () => {
+      if (page.persistAsked) return;
+      page.persistAsked = true;
+      if (!navigator.storage || typeof navigator.storage.persist !== 'function') {
+        page.persisted = null;
+        return;
+      }
+      navigator.storage.persist().then(
+        (granted) => { page.persisted = granted; },
+        (e) => {
+          page.persisted = false;
+          console.warn('brimzo: storage.persist() failed: ' + ((e && e.message) || e));
+        });
+    },
   };
+
+  // The service worker, where the browser has one and the page is on HTTPS (or this machine).
+  // Registered once the game's files are loaded, so that its copies do not slow the first start;
+  // without it the page works as before, only not offline.
+  function registerWorker() {
+    let workers = null;
+    try {
+      if (window.isSecureContext) workers = navigator.serviceWorker || null;
+    } catch (e) { // a sandboxed frame may refuse even the look
+      page.worker = 'refused: ' + e.message;
+      return;
+    }
+    if (!workers) {
+      page.worker = 'unavailable';
+      return;
+    }
+    page.worker = 'registering';
+    workers.register('sw.js').then(
+      () => { page.worker = 'registered'; },
+      (e) => {
+        page.worker = 'refused: ' + ((e && e.message) || e);
+        console.warn('brimzo: no service worker: ' + page.worker);
+      });
+  }
 
   const script = document.createElement('script');
   script.src = files['brimzo.js'];
