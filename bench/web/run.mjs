@@ -266,15 +266,18 @@ function webAgainstNative(benchRows) {
   }
 }
 
-// What a first visit downloads but the data: the page, its style, script and icon, the game's
-// JavaScript and WebAssembly.
+// What a first visit downloads but the data: the page, its style, script, manifest and icon, the
+// game's JavaScript and WebAssembly, the service worker and what it caches at its install.
 function transfer() {
   const html = readFileSync(path.join(gamePage, 'index.html'), 'utf8');
   const files = JSON.parse(/window\.BRIMZO_FILES = (\{.*?\});/.exec(html)[1]);
-  const names = ['index.html'];
+  const names = new Set(['index.html', 'sw.js']);
   for (const m of html.matchAll(/(?:href|src)="([^"]+)"/g))
-    if (!m[1].startsWith('licences/')) names.push(m[1]);
-  for (const [key, name] of Object.entries(files)) if (key !== 'brimzo.data') names.push(name);
+    if (!m[1].startsWith('licences/')) names.add(m[1]);
+  for (const [key, name] of Object.entries(files)) if (key !== 'brimzo.data') names.add(name);
+  const worker = readFileSync(path.join(gamePage, 'sw.js'), 'utf8');
+  for (const name of JSON.parse(/const FILES = (\[[^\]]*\]);/.exec(worker)[1]))
+    if (name !== files['brimzo.data']) names.add(name);
   let total = 0;
   for (const name of names) {
     const file = path.join(gamePage, name);

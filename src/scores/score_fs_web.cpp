@@ -282,7 +282,6 @@ EM_JS(void, score_web_tell_page, (int kept), {
     const S = Module.scoreStore;
     const kind = kept ? "indexeddb" : "memory";
     S.kind = kind;
-    if (!kept) console.warn("brimzo: scores kept in memory only (IndexedDB " + S.why + ")");
     if (Module.onScoreStorage) Module.onScoreStorage(kind, kept ? "" : S.why);
 });
 

@@ -91,16 +91,20 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
 # them and of the worker, so that a changed file makes a new cache and a byte-different sw.js,
 # which the browser then installs. The names that index.html holds let the worker check that the
 # index.html it caches is this build's.
-start_files = sorted([*files.values(), style, script, manifest, *icons.values()])
+# The larger icons (for an installed game's launcher) are cached when the browser first asks for
+# them: a first visit downloads no more than the page names.
+start_files = sorted([*files.values(), style, script, manifest, icons[64]])
+later_files = sorted(icons[size] for size in icons if size != 64)
 with open(os.path.join(page_src, "sw.js"), encoding="utf-8") as f:
     worker = f.read()
 build_id = hashlib.sha256()
-for name in ["index.html", *start_files]:
+for name in ["index.html", *start_files, *later_files]:
     with open(os.path.join(out, name), "rb") as f:
         build_id.update(name.encode() + b"\0" + hashlib.sha256(f.read()).digest())
 build_id.update(worker.encode())
 for key, value in {"@BUILD@": json.dumps(build_id.hexdigest()[:16]),
                    "@FILES@": json.dumps(start_files, indent=2),
+                   "@LATER@": json.dumps(later_files, indent=2),
                    "@NAMED@": json.dumps(sorted([*files.values(), style, script, manifest]))}.items():
     assert key in worker, key
     worker = worker.replace(key, value)

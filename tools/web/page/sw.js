@@ -7,13 +7,17 @@
 // - Activate: the other caches of this page's folder are dropped (other games on the same host
 //   keep theirs), and the open pages are taken over.
 // - Fetch: the page itself comes from the network, and from the cache only when the server
-//   cannot be reached; a hashed file comes from the cache, else from the network. Nothing the
-//   network gives is put in the cache, so the cache only ever holds one build: an index.html
-//   from the network names the files of the server's build, which the network gives too.
+//   cannot be reached; a hashed file comes from the cache, else from the network. Of what the
+//   network gives, only this build's larger icons are put in the cache, on their first request
+//   (a launcher's icons: a first visit downloads no more than the page names); a hashed name
+//   stands for the same bytes, so the cache only ever holds one build: an index.html from the
+//   network names the files of the server's build, which the network gives too.
 'use strict';
 
 const BUILD = @BUILD@;
 const FILES = @FILES@;
+// This build's files cached on their first request.
+const LATER = @LATER@;
 // The names index.html holds: the check that the cached index.html is this build's.
 const NAMED = @NAMED@;
 
@@ -65,9 +69,16 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   const name = url.href.slice(SCOPE.length);
-  if (!FILES.includes(name)) return;
+  const later = LATER.includes(name);
+  if (!later && !FILES.includes(name)) return;
   event.respondWith((async () => {
     const cached = await caches.match(url.href, { cacheName: CACHE });
-    return cached || fetch(request);
+    if (cached) return cached;
+    const response = await fetch(request);
+    if (later && response.ok) {
+      const cache = await caches.open(CACHE);
+      await cache.put(url.href, response.clone());
+    }
+    return response;
   })());
 });
