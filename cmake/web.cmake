@@ -131,11 +131,11 @@ function(brimzo_web_gtest)
   add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   if(NOT TARGET GTest::gtest)
     add_library(GTest::gtest ALIAS gtest)
-    # The programs' main ends with exit() (tests/web/gtest_main.cpp).
-    add_library(brimzo_web_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/web/gtest_main.cpp)
-    target_link_libraries(brimzo_web_gtest_main PUBLIC gtest)
-    add_library(GTest::gtest_main ALIAS brimzo_web_gtest_main)
   endif()
+  # The programs' main ends with exit() (tests/web/gtest_main.cpp).
+  add_library(brimzo_web_gtest_main STATIC ${CMAKE_SOURCE_DIR}/tests/web/gtest_main.cpp)
+  target_link_libraries(brimzo_web_gtest_main PUBLIC GTest::gtest)
+  set(BRIMZO_GTEST_MAIN brimzo_web_gtest_main PARENT_SCOPE)
   add_custom_target(web_unit ALL)
 
   # The data package, loaded by the runner page before the program.
@@ -205,7 +205,8 @@ endfunction()
 function(brimzo_web_only_tests)
   foreach(name ${BRIMZO_WEB_ONLY_TESTS})
     add_executable(${name} ${CMAKE_SOURCE_DIR}/tests/web/${name}.cpp)
-    target_link_libraries(${name} PRIVATE brimzo_test_helpers brimzo_test_support GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE brimzo_test_helpers brimzo_test_support
+      ${BRIMZO_GTEST_MAIN})
     target_precompile_headers(${name} REUSE_FROM brimzo_test_support)
     brimzo_web_test(${name})
   endforeach()

@@ -1,15 +1,40 @@
 // The game in an iframe of another site, as a game host shows it: it starts on a click into the
 // frame and plays, and neither the page nor its service worker fails there. Where the browser
 // lets a frame of another site keep data (in its own partition), the frame gets its service
-// worker; where it blocks it (a private window, or Chromium's setting), the game plays without.
+// worker and keeps its table there across a reload, apart from the game's own site; where it
+// blocks it (a private window, or Chromium's setting), the game plays without, its table in
+// memory.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 import { FramedGame, thirdPartyProfile } from './framed.mjs';
-import { log, pageSuite, withPicture } from './harness.mjs';
+import { log, pageSuite, sleep, withPicture } from './harness.mjs';
 import { MENU, Player } from './play.mjs';
 
 const env = pageSuite({ screen: true });
+
+const CREATED = "Cr\u00e9ation d'un nouveau fichier de hi_scores";
+const LOADING = 'Chargement des hi_scores.';
+
+// From the intro (or the menu) to the table screen and back; the load's log lines there.
+async function visitTable(game) {
+  let from = game.log.length;
+  if (!game.log.some((l) => l.includes('construction classe menu'))) {
+    await game.click(400, 300);
+    await game.waitLog('construction classe aide', { from });
+    await game.key('Space');
+    await game.waitLog('construction classe menu', { from });
+  }
+  from = game.log.length;
+  const [, [x, y, w, h]] = MENU[2];
+  await game.click(x + w / 2, y + h / 2);
+  await game.waitLog('hi_scores', { from }); // the table's load
+  await sleep(300);
+  const lines = game.log.slice(from).filter((l) => /hi_scores/.test(l) && !l.includes('construction'));
+  await game.click(400, 300, 300);
+  await game.waitLog('construction classe menu', { from: from + 1 });
+  return lines;
+}
 
 for (const [storage, allowed, worker] of [['allowed', true, /^registered$/], ['blocked', false, /^refused: /]]) {
   test(`in a frame of another site, third-party storage ${storage}, the game starts and plays`, { timeout: 90000 }, async () => {
@@ -38,6 +63,32 @@ for (const [storage, allowed, worker] of [['allowed', true, /^registered$/], ['b
         assert.match(registered, worker);
         if (allowed) await game.waitWorker(); // installed, active, in control of the frame
         assert.equal(await game.state(), 'playing');
+
+        // The table: kept in the frame's partition of IndexedDB when allowed, else in memory.
+        assert.deepEqual(await visitTable(game), [CREATED], 'the first visit of the table');
+        const kept = await game.page.evaluate(() => window.brimzoPage.scoreStorage);
+        assert.equal(kept, allowed ? 'indexeddb' : 'memory');
+        if (allowed) {
+          await game.page.reload();
+          game.log.length = 0;
+          await game.start();
+          assert.deepEqual(await visitTable(game), [LOADING], 'the table after a reload of the frame');
+          // The game's own site, outside any frame, has its own storage: the frame's table is
+          // not there.
+          const own = await game.context.newPage();
+          await own.goto(env.server.url + 'licences/LIBRARIES.txt');
+          const seen = await own.evaluate(() => new Promise((resolve) => {
+            const request = indexedDB.open('brimzo-scores', 1);
+            request.onupgradeneeded = () => request.result.createObjectStore('files');
+            request.onsuccess = () => {
+              const get = request.result.transaction('files').objectStore('files').get('/data/scores.txt');
+              get.onsuccess = () => resolve(get.result === undefined ? null : get.result.length);
+            };
+          }));
+          await own.close();
+          assert.equal(seen, null, 'the frame\'s table is in the storage of the game\'s own site');
+          log('the frame kept its table across a reload, in its own partition');
+        }
         assert.deepEqual(game.errors, [], 'errors in the page or its frame');
       });
     } finally {

@@ -35,9 +35,8 @@ async function visitTable(game) {
   }
   from = game.log.length;
   await game.click(400, 366);
-  await game.waitLog('construction classe hi_scores', { from });
-  const loaded = game.log.slice(from + 1);
-  await sleep(300);
+  await game.waitLog('hi_scores', { from }); // the table's load
+  const loaded = game.log.slice(from);
   const back = game.log.length;
   await game.click(400, 300);
   await game.waitLog('construction classe menu', { from: back });
@@ -55,7 +54,8 @@ async function toNameEntry(game, player, steps) {
   await game.waitFlips(35);
   const from = game.log.length;
   await game.click(400, 300, 300);
-  await game.waitLog('construction classe hi_scores', { from });
+  await game.waitLog('hi_scores', { from }); // the table's load
+  await sleep(300);
   await player.away();
   const end = Date.now() + 5000;
   while (!(await player.namePanel())) {
