@@ -101,6 +101,9 @@ set(BRIMZO_WEB_LEFT_OUT_PROGRAMS
   "sdl_runtime_test|which SDL 1.2 runtime a Linux process loads"
   "shared_table_test|games run as many processes on one table"
   "soak_test|games run as child processes for minutes")
+# Those linked with asyncify (brimzo_web_test).
+set(BRIMZO_WEB_ASYNCIFY_TESTS app_states_test hostile_files_test log_test score_file_faults_test
+  score_file_test score_fs_web_test)
 # The programs of tests/web/, for the page only.
 set(BRIMZO_WEB_ONLY_TESTS score_fs_web_test)
 # The programs run in a page without IndexedDB, where the score file lives in the page's memory
@@ -232,10 +235,13 @@ function(brimzo_web_builds_test name result)
 endfunction()
 
 function(brimzo_web_test target)
-  # Linked with asyncify like the game: the score file awaits IndexedDB, and SDL's timer sleeps.
-  # The runtime exits with main, so that the page learns the program's status.
-  target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
-    -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
+  # Those that reach the score file (which awaits IndexedDB) or SDL's timer (which sleeps) are
+  # linked with asyncify, like the game; the others are not, which keeps them several times
+  # faster. The runtime exits with main, so that the page learns the program's status.
+  if(target IN_LIST BRIMZO_WEB_ASYNCIFY_TESTS)
+    target_link_options(${target} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536)
+  endif()
+  target_link_options(${target} PRIVATE -sAUTO_JS_LIBRARIES=0 -lGL -lEGL -lhtml5
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\",\"$UTF8ToString\"]"
     -sALLOW_MEMORY_GROWTH=1 -sSTACK_SIZE=4194304 -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
     -sENVIRONMENT=web)

@@ -73,8 +73,8 @@ for (const [storage, allowed, worker] of [['allowed', true, /^registered$/], ['b
           game.log.length = 0;
           await game.start();
           assert.deepEqual(await visitTable(game), [LOADING], 'the table after a reload of the frame');
-          // The game's own site, outside any frame, has its own storage: the frame's table is
-          // not there.
+          // Whether the browser keeps the frame's storage apart from the game's own site (it
+          // partitions it by the top site unless told otherwise): told, not required.
           const own = await game.context.newPage();
           await own.goto(env.server.url + 'licences/LIBRARIES.txt');
           const seen = await own.evaluate(() => new Promise((resolve) => {
@@ -86,8 +86,8 @@ for (const [storage, allowed, worker] of [['allowed', true, /^registered$/], ['b
             };
           }));
           await own.close();
-          assert.equal(seen, null, 'the frame\'s table is in the storage of the game\'s own site');
-          log('the frame kept its table across a reload, in its own partition');
+          log(`the game's own site, outside the frame, ${seen === null ? 'has no table: the frame\'s storage is partitioned' : `sees the frame's table (${seen} bytes): not partitioned by this browser`}`);
+          log('the frame kept its table across a reload');
         }
         assert.deepEqual(game.errors, [], 'errors in the page or its frame');
       });

@@ -78,6 +78,17 @@ EM_ASYNC_JS(void, wait_blocker, (), {
 
 const std::string TABLE = "ZED 120AAA 100";
 
+// The browser frees a released lock a moment later: whether it is free within half a second.
+bool lock_freed()
+{
+    for (int i = 0; i < 50; ++i) {
+        if (lock_is_free() == 1)
+            return true;
+        emscripten_sleep(10);
+    }
+    return false;
+}
+
 class WebStore : public ::testing::Test
 {
 protected:
@@ -182,7 +193,7 @@ TEST_F(WebStore, LockIsHeldUntilUnlockedAndBusyWhileAnotherHoldsIt)
     ASSERT_EQ(score_fs_try_lock("/data", lock), score_fs_lock_state::held);
     EXPECT_EQ(lock_is_free(), 0);
     score_fs_unlock(lock);
-    EXPECT_EQ(lock_is_free(), 1);
+    EXPECT_TRUE(lock_freed());
 
     ASSERT_EQ(hold_lock_elsewhere(), 1);
     score_fs_lock other;

@@ -109,6 +109,7 @@ test('two tabs both keep their results, kept across a reload and a restart of th
     assert.deepEqual([...a.errors, ...b.errors], []);
 
     // A reload, then the browser closed and started again on the same profile.
+    await a.page.bringToFront();
     await a.page.reload();
     a.log.length = 0;
     await a.start();
@@ -161,7 +162,8 @@ const FAILING = [
   })],
   ['without quota', async (context, page, url) => {
     const session = await context.newCDPSession(page);
-    await session.send('Storage.overrideQuotaForOrigin', { origin: new URL(url).origin, quotaSize: 0 });
+    // One byte: 0 would lift the override.
+    await session.send('Storage.overrideQuotaForOrigin', { origin: new URL(url).origin, quotaSize: 1 });
   }],
 ];
 for (const [what, make] of FAILING) {
