@@ -21,19 +21,19 @@ EM_JS(int, store_kind_is_indexeddb, (), {
     return Module.scoreStore && Module.scoreStore.kind === "indexeddb" ? 1 : 0;
 });
 
-// Another holder of the game's lock in this page, until released.
+// Another holder of the game's lock in this page, until released: 1 once it holds it (a lock
+// the game has just released is freed a moment later), 0 when it did not get it within a second.
 EM_ASYNC_JS(int, hold_lock_elsewhere, (), {
+    const controller = new AbortController();
+    const timer = setTimeout(function() { controller.abort(); }, 1000);
     return await new Promise(function(resolve) {
-        navigator.locks.request("brimzo-scores", {ifAvailable: true}, function(lock) {
-            if (!lock) {
-                resolve(0);
-                return undefined;
-            }
+        navigator.locks.request("brimzo-scores", {signal: controller.signal}, function(lock) {
+            clearTimeout(timer);
             return new Promise(function(release) {
                 Module.otherRelease = release;
                 resolve(1);
             });
-        });
+        }).catch(function() { resolve(0); });
     });
 });
 

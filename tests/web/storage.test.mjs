@@ -24,8 +24,9 @@ function parse(text) {
   return [...text.matchAll(/(\S+?) (-?\d+)/g)].map((m) => [m[1], Number(m[2])]);
 }
 
-// From the menu to the table screen and back; the log lines of the table's load.
-async function visitTable(game) {
+// From the menu to the table screen and back (unless `back` is false); the log lines of the
+// table's load.
+async function visitTable(game, back = true) {
   let from = game.log.length;
   if (!game.log.some((l) => l.includes('construction classe menu'))) {
     await game.click(400, 300); // the intro
@@ -37,9 +38,11 @@ async function visitTable(game) {
   await game.click(400, 366);
   await game.waitLog('hi_scores', { from }); // the table's load
   const loaded = game.log.slice(from);
-  const back = game.log.length;
-  await game.click(400, 300);
-  await game.waitLog('construction classe menu', { from: back });
+  if (back) {
+    const menuFrom = game.log.length;
+    await game.click(400, 300);
+    await game.waitLog('construction classe menu', { from: menuFrom });
+  }
   return loaded.filter((l) => l.includes('hi_scores') && !l.includes('construction'));
 }
 
@@ -113,13 +116,15 @@ test('two tabs both keep their results, kept across a reload and a restart of th
     await a.page.reload();
     a.log.length = 0;
     await a.start();
-    assert.deepEqual(await visitTable(a), [LOADING], 'the table after a reload');
+    // Any result enters a table of negative scores: the table screen opens on a name entry,
+    // left as it is.
+    assert.deepEqual(await visitTable(a, false), [LOADING], 'the table after a reload');
     assert.deepEqual(await a.stored(), saved);
     await context.close();
     context = await launch(profile);
     const c = await Game.openIn(context, env.server.url);
     await c.start();
-    assert.deepEqual(await visitTable(c), [LOADING], 'the table after the browser restarted');
+    assert.deepEqual(await visitTable(c, false), [LOADING], 'the table after the browser restarted');
     assert.deepEqual(await c.stored(), saved);
     assert.deepEqual(c.errors, []);
     log('the table found again after a reload and a restart of the browser');
