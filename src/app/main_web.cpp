@@ -1,7 +1,7 @@
 // Program entry in the web build: the game runs as on the desktop (its loop sleeps through the
 // browser's event loop), and its exit status goes to the page, which shows the end screen for 0
-// and the error for anything else. The page learns as the game starts where its scores are kept. The page never runs main a second time: the log is opened
-// once, when the program starts.
+// and the error for anything else. The page learns as the game starts where its scores are kept.
+// The page never runs main a second time: the log is opened once, when the program starts.
 #include "app/app.h"
 #include "scores/score_fs_web.h"
 

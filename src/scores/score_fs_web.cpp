@@ -16,9 +16,9 @@
 #include "scores/score_fs_memory.h"
 #include "scores/score_fs_web.h"
 
-#include <emscripten.h>
 #include <algorithm>
 #include <cstdint>
+#include <emscripten.h>
 #include <filesystem>
 #include <vector>
 

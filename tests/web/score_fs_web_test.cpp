@@ -199,7 +199,13 @@ TEST_F(WebStore, LockIsHeldUntilUnlockedAndBusyWhileAnotherHoldsIt)
     score_fs_lock other;
     EXPECT_EQ(score_fs_try_lock("/data", other), score_fs_lock_state::busy);
     release_lock_elsewhere();
-    EXPECT_EQ(score_fs_try_lock("/data", other), score_fs_lock_state::held);
+    // Freed a moment later, as the game's own tries (every 20 ms) find it.
+    score_fs_lock_state state = score_fs_lock_state::busy;
+    for (int i = 0; i < 25 && state == score_fs_lock_state::busy; ++i) {
+        emscripten_sleep(20);
+        state = score_fs_try_lock("/data", other);
+    }
+    EXPECT_EQ(state, score_fs_lock_state::held);
     score_fs_unlock(other);
 }
 
