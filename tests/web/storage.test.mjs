@@ -109,6 +109,8 @@ test('two tabs both keep their results, kept across a reload and a restart of th
     assert.equal(saved['/data/scores.txt'], text);
     assert.equal(saved['/data/scores.cle'], `${crc32(Buffer.from(text, 'latin1'))} ${text.length}`);
     log(`saved by two tabs: ${text}`);
+    assert.equal(await a.page.evaluate(() => window.brimzoPage.persistAsked), true,
+      'the page did not ask the browser to keep its storage after a save');
     assert.deepEqual([...a.errors, ...b.errors], []);
 
     // A reload, then the browser closed and started again on the same profile.
