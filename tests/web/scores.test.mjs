@@ -205,6 +205,32 @@ test('the lock keeps a result out while another page holds it', { timeout: 60000
   }
 });
 
+// A page without the Web Locks API (one served over plain HTTP): the save goes on without a
+// lock, said once in the log, as on a desktop file system without locks.
+test('without the lock API the result is saved, the missing lock logged once', { timeout: 60000 }, async () => {
+  const context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined, configurable: true });
+    });
+    const game = await Probe.open(context);
+    await plant(game.page, OLD);
+    await game.load();
+    const { row } = await game.record(600, 'NOL');
+    assert.equal(row, 1);
+    await game.record(500, 'TWO');
+    const stored = await records(game.page);
+    assertConsistent(stored, 'after the saves');
+    assert.ok(stored['/data/scores.txt'].startsWith('OLD 777NOL 600ONE 555TWO 500'), stored['/data/scores.txt']);
+    const lines = await game.log();
+    assert.equal(lines.filter((l) => l === 'Verrouillage des hi_scores impossible, poursuite sans verrou').length, 1,
+      JSON.stringify(lines));
+    assert.deepEqual(game.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // Pages recording results at once, rounds of eight results that all fit the table: every result
 // of a round is in the table after it. Two of the pages share one event loop (one opened by the
 // other): a page waiting for the lock must let the other run.
