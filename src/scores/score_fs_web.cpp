@@ -76,6 +76,18 @@ EM_JS(void, score_web_install, (int deadline_ms), {
         }
         return outcome === "complete" ? result : null;
     };
+    // One write transaction that runs act(store, value) on the record under `key`, and is aborted
+    // when there is none (a write in place, a cut, a move, a removal need the file).
+    S.change = function(key, act) {
+        return S.run("readwrite", function(store, tx) {
+            const request = store.get(key);
+            request.onsuccess = function() {
+                if (request.result === undefined) tx.abort();
+                else act(store, request.result);
+            };
+            return true;
+        });
+    };
     // A record's bytes, copied out of the wasm's memory.
     S.bytes = function(pointer, length) { return HEAPU8.slice(pointer, pointer + length); };
     // A record as bytes. The game stores Uint8Array; one changed by hand may hold anything: a
@@ -108,7 +120,6 @@ EM_ASYNC_JS(int, score_web_open, (), {
         request.onupgradeneeded = function() { request.result.createObjectStore("files"); };
         request.onsuccess = function() { resolve(request.result); };
         request.onerror = function() { resolve(null); };
-        S.opening = request;
     });
     const db = await S.within(opened, S.deadline);
     if (db === "late" || db === null) {
@@ -177,37 +188,21 @@ EM_ASYNC_JS(int, score_web_put, (const char* path, const char* bytes, int length
     const S = Module.scoreStore;
     const key = UTF8ToString(path);
     const value = S.bytes(bytes, length);
-    const done = await S.run("readwrite", function(store, tx) {
-        if (!existing) {
-            store.put(value, key);
-            return true;
-        }
-        const request = store.get(key);
-        request.onsuccess = function() {
-            if (request.result === undefined) tx.abort();
-            else store.put(value, key);
-        };
-        return true;
-    });
+    const write = function(store) { store.put(value, key); };
+    const done = existing ? await S.change(key, write)
+                          : await S.run("readwrite", function(store) { write(store); return true; });
     return done === null ? 0 : 1;
 });
 
 // The record cut to `length` bytes, or grown to it with NUL bytes. 1 when committed.
 EM_ASYNC_JS(int, score_web_cut, (const char* path, int length), {
+    const S = Module.scoreStore;
     const key = UTF8ToString(path);
-    const done = await Module.scoreStore.run("readwrite", function(store, tx) {
-        const request = store.get(key);
-        request.onsuccess = function() {
-            if (request.result === undefined) {
-                tx.abort();
-                return;
-            }
-            const old = Module.scoreStore.asBytes(request.result);
-            const value = new Uint8Array(length);
-            value.set(old.subarray(0, Math.min(length, old.length)));
-            store.put(value, key);
-        };
-        return true;
+    const done = await S.change(key, function(store, record) {
+        const old = S.asBytes(record);
+        const value = new Uint8Array(length);
+        value.set(old.subarray(0, Math.min(length, old.length)));
+        store.put(value, key);
     });
     return done === null ? 0 : 1;
 });
@@ -216,17 +211,9 @@ EM_ASYNC_JS(int, score_web_cut, (const char* path, int length), {
 EM_ASYNC_JS(int, score_web_move, (const char* from, const char* to), {
     const source = UTF8ToString(from);
     const target = UTF8ToString(to);
-    const done = await Module.scoreStore.run("readwrite", function(store, tx) {
-        const request = store.get(source);
-        request.onsuccess = function() {
-            if (request.result === undefined) {
-                tx.abort();
-                return;
-            }
-            store.put(request.result, target);
-            store.delete(source);
-        };
-        return true;
+    const done = await Module.scoreStore.change(source, function(store, record) {
+        store.put(record, target);
+        store.delete(source);
     });
     if (done !== null && Module.onScoresStored) Module.onScoresStored();
     return done === null ? 0 : 1;
@@ -235,14 +222,7 @@ EM_ASYNC_JS(int, score_web_move, (const char* from, const char* to), {
 // 1 when the record was there and is removed.
 EM_ASYNC_JS(int, score_web_remove, (const char* path), {
     const key = UTF8ToString(path);
-    const done = await Module.scoreStore.run("readwrite", function(store, tx) {
-        const request = store.count(key);
-        request.onsuccess = function() {
-            if (request.result === 0) tx.abort();
-            else store.delete(key);
-        };
-        return true;
-    });
+    const done = await Module.scoreStore.change(key, function(store) { store.delete(key); });
     return done === null ? 0 : 1;
 });
 

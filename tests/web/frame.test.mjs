@@ -8,33 +8,13 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 import { FramedGame, thirdPartyProfile } from './framed.mjs';
-import { log, pageSuite, sleep, withPicture } from './harness.mjs';
-import { MENU, Player } from './play.mjs';
+import { SCORE_PAIR, log, pageSuite, storedRecords, withPicture } from './harness.mjs';
+import { MENU, Player, visitTable } from './play.mjs';
 
 const env = pageSuite({ screen: true });
 
 const CREATED = "Cr\u00e9ation d'un nouveau fichier de hi_scores";
 const LOADING = 'Chargement des hi_scores.';
-
-// From the intro (or the menu) to the table screen and back; the load's log lines there.
-async function visitTable(game) {
-  let from = game.log.length;
-  if (!game.log.some((l) => l.includes('construction classe menu'))) {
-    await game.click(400, 300);
-    await game.waitLog('construction classe aide', { from });
-    await game.key('Space');
-    await game.waitLog('construction classe menu', { from });
-  }
-  from = game.log.length;
-  const [, [x, y, w, h]] = MENU[2];
-  await game.click(x + w / 2, y + h / 2);
-  await game.waitLog('hi_scores', { from }); // the table's load
-  await sleep(300);
-  const lines = game.log.slice(from).filter((l) => /hi_scores/.test(l) && !l.includes('construction'));
-  await game.click(400, 300, 300);
-  await game.waitLog('construction classe menu', { from: from + 1 });
-  return lines;
-}
 
 for (const [storage, allowed, worker] of [['allowed', true, /^registered$/], ['blocked', false, /^refused: /]]) {
   test(`in a frame of another site, third-party storage ${storage}, the game starts and plays`, { timeout: 90000 }, async () => {
@@ -77,16 +57,9 @@ for (const [storage, allowed, worker] of [['allowed', true, /^registered$/], ['b
           // partitions it by the top site unless told otherwise): told, not required.
           const own = await game.context.newPage();
           await own.goto(env.server.url + 'licences/LIBRARIES.txt');
-          const seen = await own.evaluate(() => new Promise((resolve) => {
-            const request = indexedDB.open('brimzo-scores', 1);
-            request.onupgradeneeded = () => request.result.createObjectStore('files');
-            request.onsuccess = () => {
-              const get = request.result.transaction('files').objectStore('files').get('/data/scores.txt');
-              get.onsuccess = () => resolve(get.result === undefined ? null : get.result.length);
-            };
-          }));
+          const seen = (await storedRecords(own))[SCORE_PAIR[0]];
           await own.close();
-          log(`the game's own site, outside the frame, ${seen === null ? 'has no table: the frame\'s storage is partitioned' : `sees the frame's table (${seen} bytes): not partitioned by this browser`}`);
+          log(`the game's own site, outside the frame, ${seen === null ? 'has no table: the frame\'s storage is partitioned' : `sees the frame's table (${seen.length} bytes): not partitioned by this browser`}`);
           log('the frame kept its table across a reload');
         }
         assert.deepEqual(game.errors, [], 'errors in the page or its frame');

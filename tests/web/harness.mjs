@@ -248,6 +248,40 @@ export function tablePair(table) {
   return { '/data/scores.txt': text, '/data/scores.cle': `${crc32(Buffer.from(text, 'latin1'))} ${text.length}` };
 }
 
+// The score files where the game keeps them in a page's origin, its IndexedDB, as latin1 strings
+// (null when missing): `files`, after `changes` ({path: text, or null to remove}) are written in
+// the same transaction. Seen through IndexedDB itself, not through the game.
+export const SCORE_PAIR = ['/data/scores.txt', '/data/scores.cle'];
+export function storedRecords(page, changes = {}, files = SCORE_PAIR) {
+  return page.evaluate(async ([set, names]) => {
+    const db = await new Promise((resolve, reject) => {
+      const request = indexedDB.open('brimzo-scores', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+    const tx = db.transaction('files', 'readwrite', { durability: 'strict' });
+    const store = tx.objectStore('files');
+    for (const [name, text] of Object.entries(set)) {
+      if (text === null) store.delete(name);
+      else store.put(Uint8Array.from(text, (c) => c.charCodeAt(0)), name);
+    }
+    const out = {};
+    for (const name of names) {
+      const request = store.get(name);
+      request.onsuccess = () => {
+        out[name] = request.result === undefined ? null : String.fromCharCode(...request.result);
+      };
+    }
+    await new Promise((resolve, reject) => {
+      tx.oncomplete = resolve;
+      tx.onabort = () => reject(tx.error);
+    });
+    db.close();
+    return out;
+  }, [changes, files]);
+}
+
 const instrumented = new WeakSet();
 
 export class Game {
@@ -434,36 +468,9 @@ export class Game {
     return this.page.evaluate(() => performance.now());
   }
 
-  // The table and its key where the game keeps them, the page's IndexedDB, as latin1 strings
-  // (null when missing). `changes` ({path: text or null}) are written (or removed) first.
+  // The table and its key where the game keeps them (see storedRecords).
   stored(changes = {}) {
-    return this.page.evaluate(async (set) => {
-      const db = await new Promise((resolve, reject) => {
-        const request = indexedDB.open('brimzo-scores', 1);
-        request.onupgradeneeded = () => request.result.createObjectStore('files');
-        request.onsuccess = () => resolve(request.result);
-        request.onerror = () => reject(request.error);
-      });
-      const tx = db.transaction('files', 'readwrite', { durability: 'strict' });
-      const files = tx.objectStore('files');
-      for (const [name, text] of Object.entries(set)) {
-        if (text === null) files.delete(name);
-        else files.put(Uint8Array.from(text, (c) => c.charCodeAt(0)), name);
-      }
-      const out = {};
-      for (const name of ['/data/scores.txt', '/data/scores.cle']) {
-        const request = files.get(name);
-        request.onsuccess = () => {
-          out[name] = request.result === undefined ? null : String.fromCharCode(...request.result);
-        };
-      }
-      await new Promise((resolve, reject) => {
-        tx.oncomplete = resolve;
-        tx.onabort = () => reject(tx.error);
-      });
-      db.close();
-      return out;
-    }, changes);
+    return storedRecords(this.page, changes);
   }
 
   // Stores `table` ([name, score] pairs) as data/scores.txt with its matching key, as the game's

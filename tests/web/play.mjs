@@ -21,6 +21,30 @@ export function count(cells) {
   return cells.filter((c) => c >= 0).length;
 }
 
+// From the intro or the menu to the table screen, then back to the menu unless `back` is false;
+// the log lines of the table's load there.
+export async function visitTable(game, { back = true } = {}) {
+  let from = game.log.length;
+  if (!game.log.some((l) => l.includes('construction classe menu'))) {
+    await game.click(400, 300); // the intro
+    await game.waitLog('construction classe aide', { from });
+    await game.key('Space');
+    await game.waitLog('construction classe menu', { from });
+  }
+  from = game.log.length;
+  const [, [x, y, w, h]] = MENU[2];
+  await game.click(x + w / 2, y + h / 2);
+  await game.waitLog('hi_scores', { from }); // the table's load
+  await sleep(300);
+  const loaded = game.log.slice(from).filter((l) => l.includes('hi_scores') && !l.includes('construction'));
+  if (back) {
+    const menuFrom = game.log.length;
+    await game.click(400, 300);
+    await game.waitLog('construction classe menu', { from: menuFrom });
+  }
+  return loaded;
+}
+
 export class Player {
   // game: a Game; screen: a Screen; press(x, y, wait): a click or a tap at canvas pixels;
   // touch: the pointer is taken off the board by a tap in the corner, not by moving the mouse.

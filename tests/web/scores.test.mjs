@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { BUILD_DIR, crc32, launch, log, serve, sleep, tablePair } from './harness.mjs';
+import { BUILD_DIR, crc32, launch, log, serve, sleep, storedRecords, tablePair } from './harness.mjs';
 
 const UNIT = path.join(BUILD_DIR, 'web-unit');
 const LOADING = 'Chargement des hi_scores.';
@@ -34,40 +34,14 @@ function rows(text) {
   });
 }
 
-// The game's four records in the page's origin, as latin1 strings (null when missing).
+// The game's four records in the page's origin.
 function records(page) {
-  return page.evaluate(async (files) => {
-    const db = await new Promise((resolve, reject) => {
-      const request = indexedDB.open('brimzo-scores', 1);
-      request.onupgradeneeded = () => request.result.createObjectStore('files');
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => reject(request.error);
-    });
-    const tx = db.transaction('files', 'readonly');
-    const got = await Promise.all(files.map((f) => new Promise((resolve) => {
-      const request = tx.objectStore('files').get(f);
-      request.onsuccess = () => resolve(request.result === undefined ? null
-        : String.fromCharCode(...request.result));
-    })));
-    db.close();
-    return Object.fromEntries(files.map((f, i) => [f, got[i]]));
-  }, FILES);
+  return storedRecords(page, {}, FILES);
 }
 
 // Writes a table and its matching key, as a save of the game would leave them.
 function plant(page, table) {
-  return page.evaluate(async (files) => {
-    const db = await new Promise((resolve) => {
-      const request = indexedDB.open('brimzo-scores', 1);
-      request.onupgradeneeded = () => request.result.createObjectStore('files');
-      request.onsuccess = () => resolve(request.result);
-    });
-    const tx = db.transaction('files', 'readwrite', { durability: 'strict' });
-    for (const [name, text] of Object.entries(files))
-      tx.objectStore('files').put(Uint8Array.from(text, (c) => c.charCodeAt(0)), name);
-    await new Promise((resolve) => { tx.oncomplete = resolve; });
-    db.close();
-  }, tablePair(table));
+  return storedRecords(page, tablePair(table));
 }
 
 // Checks that the stored pair agrees with itself and holds no file left over.

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { Game, crc32, launch, log, pageSuite, sleep, tablePair, withPicture } from './harness.mjs';
-import { ARROWS, OK, Player } from './play.mjs';
+import { ARROWS, OK, Player, visitTable } from './play.mjs';
 
 const env = pageSuite({ screen: true });
 
@@ -22,28 +22,6 @@ const CHANGED = 'Fichier hi_scores modifi\u00e9 par une autre partie, nouvelle l
 
 function parse(text) {
   return [...text.matchAll(/(\S+?) (-?\d+)/g)].map((m) => [m[1], Number(m[2])]);
-}
-
-// From the menu to the table screen and back (unless `back` is false); the log lines of the
-// table's load.
-async function visitTable(game, back = true) {
-  let from = game.log.length;
-  if (!game.log.some((l) => l.includes('construction classe menu'))) {
-    await game.click(400, 300); // the intro
-    await game.waitLog('construction classe aide', { from });
-    await game.key('Space');
-    await game.waitLog('construction classe menu', { from });
-  }
-  from = game.log.length;
-  await game.click(400, 366);
-  await game.waitLog('hi_scores', { from }); // the table's load
-  const loaded = game.log.slice(from);
-  if (back) {
-    const menuFrom = game.log.length;
-    await game.click(400, 300);
-    await game.waitLog('construction classe menu', { from: menuFrom });
-  }
-  return loaded.filter((l) => l.includes('hi_scores') && !l.includes('construction'));
 }
 
 // A table every finished game enters: ten rows below any score.
@@ -120,13 +98,13 @@ test('two tabs both keep their results, kept across a reload and a restart of th
     await a.start();
     // Any result enters a table of negative scores: the table screen opens on a name entry,
     // left as it is.
-    assert.deepEqual(await visitTable(a, false), [LOADING], 'the table after a reload');
+    assert.deepEqual(await visitTable(a, { back: false }), [LOADING], 'the table after a reload');
     assert.deepEqual(await a.stored(), saved);
     await context.close();
     context = await launch(profile);
     const c = await Game.openIn(context, env.server.url);
     await c.start();
-    assert.deepEqual(await visitTable(c, false), [LOADING], 'the table after the browser restarted');
+    assert.deepEqual(await visitTable(c, { back: false }), [LOADING], 'the table after the browser restarted');
     assert.deepEqual(await c.stored(), saved);
     assert.deepEqual(c.errors, []);
     log('the table found again after a reload and a restart of the browser');
